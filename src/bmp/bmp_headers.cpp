@@ -1,0 +1,88 @@
+#include "bmp/bmp_headers.h"
+
+#include <limits>
+
+namespace bmp2epd {
+
+namespace {
+
+std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::int32_t i32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::int32_t>(u32_at(bytes, at));
+}
+
+constexpr std::uint32_t bi_rgb = 0;
+// Some editors mark plain 24-bit rows as BI_BITFIELDS; the rows are the same.
+constexpr std::uint32_t bi_bitfields = 3;
+constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+BITMAPFILEHEADER parse_file_header(std::span<const std::uint8_t, file_header_bytes> bytes) {
+  return {
+      .bfType = u16_at(bytes, 0),
+      .bfSize = u32_at(bytes, 2),
+      .bfReserved1 = u16_at(bytes, 6),
+      .bfReserved2 = u16_at(bytes, 8),
+      .bfOffBits = u32_at(bytes, 10),
+  };
+}
+
+BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_bytes> bytes) {
+  return {
+      .biSize = u32_at(bytes, 0),
+      .biWidth = i32_at(bytes, 4),
+      .biHeight = i32_at(bytes, 8),
+      .biPlanes = u16_at(bytes, 12),
+      .biBitCount = u16_at(bytes, 14),
+      .biCompression = u32_at(bytes, 16),
+      .biSizeImage = u32_at(bytes, 20),
+      .biXPelsPerMeter = i32_at(bytes, 24),
+      .biYPelsPerMeter = i32_at(bytes, 28),
+      .biClrUsed = u32_at(bytes, 32),
+      .biClrImportant = u32_at(bytes, 36),
+  };
+}
+
+std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
+  if (header.biCompression != bi_rgb && header.biCompression != bi_bitfields) return std::nullopt;
+  // A picture needs at least one column and one row to become valid C arrays.
+  if (header.biWidth < 1 || header.biHeight == 0) return std::nullopt;
+  // INT32_MIN has no positive counterpart in 32 bits.
+  if (header.biHeight == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+
+  // 64-bit arithmetic: every product of two 32-bit values below fits it.
+  const std::int64_t width = header.biWidth;
+  const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+  const std::int64_t grey_row_bytes = (width + 3) >> 2;
+  const std::int64_t red_row_bytes = (width + 7) >> 3;
+  // The array sizes are written as C int literals and must fit a 32-bit int.
+  if (grey_row_bytes * height > int32_max || red_row_bytes * height > int32_max) return std::nullopt;
+  const std::int64_t stride = (3 * width + 3) & ~std::int64_t{3};
+  const std::int64_t pixel_bytes = stride * height;
+  // The rows must fit one allocation on this host.
+  if (static_cast<std::uint64_t>(pixel_bytes) > std::numeric_limits<std::size_t>::max()) {
+    return std::nullopt;
+  }
+
+  return Rgb24Geometry{
+      .width = header.biWidth,
+      .height = static_cast<std::int32_t>(height),
+      .top_down = header.biHeight < 0,
+      .stride = static_cast<std::size_t>(stride),
+      .grey_row_bytes = static_cast<std::int32_t>(grey_row_bytes),
+      .red_row_bytes = static_cast<std::int32_t>(red_row_bytes),
+      .pixel_bytes = static_cast<std::size_t>(pixel_bytes),
+  };
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,62 @@
+// The two header records at the start of every BMP file, with their published field names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace bmp2epd {
+
+// The first 14 bytes of the file.
+struct BITMAPFILEHEADER {
+  std::uint16_t bfType = 0;
+  std::uint32_t bfSize = 0;
+  std::uint16_t bfReserved1 = 0;
+  std::uint16_t bfReserved2 = 0;
+  std::uint32_t bfOffBits = 0;
+};
+
+// The 40 bytes that follow; longer headers (V4, V5) start with the same fields.
+struct BITMAPINFOHEADER {
+  std::uint32_t biSize = 0;
+  std::int32_t biWidth = 0;
+  std::int32_t biHeight = 0;
+  std::uint16_t biPlanes = 0;
+  std::uint16_t biBitCount = 0;
+  std::uint32_t biCompression = 0;
+  std::uint32_t biSizeImage = 0;
+  std::int32_t biXPelsPerMeter = 0;
+  std::int32_t biYPelsPerMeter = 0;
+  std::uint32_t biClrUsed = 0;
+  std::uint32_t biClrImportant = 0;
+};
+
+inline constexpr std::size_t file_header_bytes = 14;
+inline constexpr std::size_t info_header_bytes = 40;
+inline constexpr std::uint16_t bmp_mark = 0x4D42;  // "BM", little-endian
+
+// The fields in file order, little-endian, whatever the host's byte order.
+BITMAPFILEHEADER parse_file_header(std::span<const std::uint8_t, file_header_bytes> bytes);
+BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_bytes> bytes);
+
+// Where an uncompressed 24-bit picture keeps its pixels and how large its planes are.
+// All of it fits the types below once rgb24_geometry has accepted the header.
+struct Rgb24Geometry {
+  std::int32_t width = 0;       // pixels a row, at least 1
+  std::int32_t height = 0;      // rows, at least 1 (the header's value without its sign)
+  bool top_down = false;        // a negative biHeight stores the top row first
+  std::size_t stride = 0;       // bytes a stored row, padded to a multiple of 4
+  std::int32_t grey_row_bytes = 0;  // 4 pixels a byte
+  std::int32_t red_row_bytes = 0;   // 8 pixels a byte
+  std::size_t pixel_bytes = 0;  // stride × height: what the rows need
+
+  std::int32_t grey_size() const { return grey_row_bytes * height; }
+  std::int32_t red_size() const { return red_row_bytes * height; }
+};
+
+// The geometry of a 24-bit picture, or nothing when its header describes no picture that
+// the tool can convert (compression, a size of 0 or less, planes too large to declare in C).
+std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header);
+
+}  // namespace bmp2epd

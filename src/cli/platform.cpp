@@ -1,0 +1,69 @@
+#include "cli/platform.h"
+
+#include <limits>
+
+namespace bmp2epd {
+
+#ifdef _WIN32
+
+std::FILE* open_native(const NativeChar* path, OpenMode mode) {
+  return _wfopen(path, mode == OpenMode::read_binary ? L"rb" : L"wt");
+}
+
+std::optional<std::uint64_t> stream_size(std::FILE* file) {
+  // long is 32 bits on Windows, so the 64-bit calls are needed past 2 GiB.
+  if (_fseeki64(file, 0, SEEK_END) != 0) return std::nullopt;
+  const __int64 size = _ftelli64(file);
+  if (size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return offset <= INT64_MAX && _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+namespace {
+bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+std::string to_8bit(NativeStringView text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c <= 0xFF) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    // A character beyond U+FFFF arrives as two UTF-16 units and is still one character.
+    if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) ++i;
+    bytes += '?';
+  }
+  return bytes;
+}
+
+#else
+
+std::FILE* open_native(const NativeChar* path, OpenMode mode) {
+  // POSIX makes no difference between text and binary streams.
+  return std::fopen(path, mode == OpenMode::read_binary ? "rb" : "w");
+}
+
+std::optional<std::uint64_t> stream_size(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
+  const off_t size = ftello(file);
+  if (size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::string to_8bit(NativeStringView text) { return std::string(text); }
+
+#endif
+
+}  // namespace bmp2epd

@@ -1,0 +1,43 @@
+// The one place where Windows and POSIX differ: how paths and the command line are spelled,
+// how a file is opened by its name, and how a stream's size is found.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bmp2epd {
+
+#ifdef _WIN32
+// Windows hands the program its command line as UTF-16 text.
+using NativeChar = wchar_t;
+#else
+// POSIX paths are byte strings, passed through untouched.
+using NativeChar = char;
+#endif
+using NativeStringView = std::basic_string_view<NativeChar>;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+enum class OpenMode { read_binary, write_text };
+
+// Opens a file by its native name; on failure returns null and leaves errno set.
+std::FILE* open_native(const NativeChar* path, OpenMode mode);
+
+// The stream's size in bytes, from its start; leaves the position at the end.
+std::optional<std::uint64_t> stream_size(std::FILE* file);
+
+// Moves to a byte offset from the stream's start, beyond 2 GiB too; false on failure.
+bool seek_to(std::FILE* file, std::uint64_t offset);
+
+// The 8-bit text for a native string: on Windows each character up to U+00FF becomes the byte
+// of the same value and every other character "?"; elsewhere the bytes pass through.
+std::string to_8bit(NativeStringView text);
+
+}  // namespace bmp2epd
