@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace bmp2epd {
@@ -27,7 +28,7 @@ struct ChannelTables {
 
 constexpr ChannelTables make_channel_tables() {
   ChannelTables t;
-  for (int v = 0; v < 256; ++v) {
+  for (std::size_t v = 0; v < 256; ++v) {
     const bool low = v < 85;
     const bool mid = v >= 86 && v <= 170;
     const bool high = v > 171;

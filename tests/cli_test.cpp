@@ -1,0 +1,186 @@
+// The tool end to end: the real executable, its console text, its status and its output file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/bmp_builder.h"
+#include "support/reference_output.h"
+#include "support/test_files.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+std::string usage() {
+  return "Usage:\n  " + tool_program_name() +
+         " [infile] [grey2bpp_and_red1bpp]\n"
+         "  [infile] is 24-bit BMP\n"
+         "  [grey2bpp_and_red1bpp] is C source for Gray 2BPP and Red 1BPP packed source\n";
+}
+
+std::string reading_line(const fs::path& input) {
+  return "Reading input bitmap: " + input.string() + "\n";
+}
+
+std::string header_lines(int width, int height, int bit_count) {
+  return "biWidth = " + std::to_string(width) + "\nbiHeight = " + std::to_string(height) +
+         "\nbiBitCount = " + std::to_string(bit_count) + "\n";
+}
+
+std::string error_line(int error, const std::string& doing, const fs::path& path) {
+  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing + ": \"" +
+         path.string() + "\"\n";
+}
+
+std::string output_error_line(int error, const std::string& doing, const fs::path& path) {
+  return error_line(error, doing + " the 2bpp grey + 1bpp red output file", path);
+}
+
+std::string success_lines(const fs::path& input, const fs::path& output, int width, int height) {
+  return reading_line(input) + header_lines(width, height, 24) + "Opened \"" + output.string() +
+         "\" as the 2bpp grey + 1bpp red output file.\nComplete.\n";
+}
+
+const std::string failed_load = "Error reading/processing the BMP.\n";
+
+class Cli : public testing::Test {
+ protected:
+  ScratchDir dir;
+  const fs::path input = dir / "picture.bmp";
+  const fs::path output = dir / "picture.c";
+  const Picture picture = asymmetric_picture(11, 4);
+  const std::string untouched = "existing text that must survive\n";
+};
+
+TEST_F(Cli, WrongArgumentCountShowsOnlyTheUsage) {
+  write_file(input, make_bmp(picture));
+  const std::vector<std::vector<fs::path>> counts = {{}, {input}, {input, output, output}};
+  for (const auto& args : counts) {
+    SCOPED_TRACE(std::to_string(args.size()) + " arguments");
+    const auto run = run_tool(args);
+    EXPECT_EQ(run.output, platform_text(usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+TEST_F(Cli, ConvertsAPicture) {
+  write_file(input, make_bmp(picture));
+  const auto run = run_tool({input, output});
+  EXPECT_EQ(run.output, platform_text(success_lines(input, output, 11, 4)));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
+}
+
+TEST_F(Cli, TopDownPictureShowsItsHeaderHeightAndTheSamePlanes) {
+  write_file(input, make_bmp(picture, {.top_down = true}));
+  const auto run = run_tool({input, output});
+  EXPECT_EQ(run.output, platform_text(success_lines(input, output, 11, -4)));
+  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
+}
+
+TEST_F(Cli, TruncatesALongerExistingOutput) {
+  write_file(input, make_bmp(picture));
+  write_file(output, std::string(100000, 'x'));
+  EXPECT_EQ(run_tool({input, output}).status, 0);
+  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
+}
+
+TEST_F(Cli, SamePathForBothReplacesThePictureWithItsSource) {
+  write_file(input, make_bmp(picture));
+  const auto run = run_tool({input, input});
+  EXPECT_EQ(run.output, platform_text(success_lines(input, input, 11, 4)));
+  EXPECT_EQ(read_file(input), platform_text(reference_c_source(input.string(), picture)));
+}
+
+TEST_F(Cli, MissingInputShowsTheOpenError) {
+  const auto run = run_tool({input, output});
+  EXPECT_EQ(run.output, platform_text(reading_line(input) +
+                                      error_line(ENOENT, "reading the BMP in", input) +
+                                      failed_load + usage()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(Cli, ADashIsJustAPath) {
+  const fs::path dash = "-h";
+  const auto run = run_tool({dash, output});
+  EXPECT_EQ(run.output, platform_text(reading_line(dash) +
+                                      error_line(ENOENT, "reading the BMP in", dash) +
+                                      failed_load + usage()));
+}
+
+TEST_F(Cli, UnreadablePicturesFailTheLoadAndLeaveTheOutput) {
+  auto not_bmp = make_bmp(picture);
+  not_bmp[0] = 'M';
+  not_bmp[1] = 'B';
+  auto short_rows = make_bmp(picture);
+  short_rows.pop_back();
+  const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files = {
+      {"MB mark", not_bmp},
+      {"short rows", short_rows},
+      {"headers cut short", std::vector<std::uint8_t>(short_rows.begin(), short_rows.begin() + 53)},
+      {"empty file", {}},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    write_file(input, bytes);
+    write_file(output, untouched);
+    const auto run = run_tool({input, output});
+    EXPECT_EQ(run.output, platform_text(reading_line(input) + failed_load + usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(output), untouched);
+  }
+}
+
+TEST_F(Cli, OtherDepthsAreRefusedAndLeaveTheOutput) {
+  for (const int depth : {1, 8, 16, 32}) {
+    SCOPED_TRACE(depth);
+    write_file(input, make_bmp_of_depth(static_cast<std::uint16_t>(depth), 6, 2));
+    write_file(output, untouched);
+    const auto run = run_tool({input, output});
+    EXPECT_EQ(run.output,
+              platform_text(reading_line(input) + header_lines(6, 2, depth) +
+                            "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  " +
+                            std::to_string(depth) + "\n" + usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(output), untouched);
+  }
+}
+
+TEST_F(Cli, OutputThatCannotBeOpenedFails) {
+  write_file(input, make_bmp(picture));
+  const fs::path nowhere = dir / "no such folder" / "picture.c";
+  const auto run = run_tool({input, nowhere});
+  EXPECT_EQ(run.output, platform_text(reading_line(input) + header_lines(11, 4, 24) +
+                                      output_error_line(ENOENT, "opening", nowhere) + usage()));
+  EXPECT_EQ(run.status, 1);
+}
+
+#ifdef __linux__
+TEST_F(Cli, AFullDiskFailsTheRun) {
+  write_file(input, make_bmp(picture));
+  const fs::path full = "/dev/full";
+  const auto run = run_tool({input, full});
+  EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) + "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
+                            output_error_line(ENOSPC, "writing", full) + usage());
+  EXPECT_EQ(run.status, 1);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(Cli, ControlCharactersInTheNameReachTheConsoleButNotTheComment) {
+  const fs::path odd = dir / "line\nbreak.bmp";
+  write_file(odd, make_bmp(picture));
+  const auto run = run_tool({odd, output});
+  EXPECT_EQ(run.output, success_lines(odd, output, 11, 4));
+  std::string shown = odd.string();
+  shown[shown.find('\n')] = '?';
+  EXPECT_EQ(read_file(output), reference_c_source(shown, picture));
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "planes/pixel_class.h"
+
+namespace {
+
+using bmp2epd::classify_pixel;
+using bmp2epd::PanelPixel;
+
+struct ClassCase {
+  std::uint8_t r, g, b;
+  PanelPixel expected;
+};
+
+constexpr PanelPixel as_red{0, 1};
+constexpr PanelPixel as_white{0, 0};
+constexpr PanelPixel as_mid_grey{1, 0};
+constexpr PanelPixel as_dark{3, 0};
+
+// Each band edge from both sides, on each channel in turn.
+constexpr ClassCase band_edges[] = {
+    // red: R above 171, G and B below 85
+    {172, 84, 84, as_red}, {255, 0, 0, as_red}, {171, 84, 84, as_dark},
+    {172, 85, 84, as_dark}, {172, 84, 85, as_dark}, {255, 0, 255, as_dark}, {0, 0, 255, as_dark},
+    // white: all above 171
+    {172, 172, 172, as_white}, {255, 255, 255, as_white}, {171, 172, 172, as_dark},
+    {172, 171, 172, as_dark}, {172, 172, 171, as_dark}, {255, 255, 0, as_dark},
+    // mid grey: all from 86 to 170
+    {86, 86, 86, as_mid_grey}, {170, 170, 170, as_mid_grey}, {128, 100, 150, as_mid_grey},
+    {85, 86, 86, as_dark}, {86, 85, 86, as_dark}, {86, 86, 85, as_dark},
+    {171, 170, 170, as_dark}, {170, 171, 170, as_dark}, {170, 170, 171, as_dark},
+    // 85 and 171 belong to no band
+    {85, 85, 85, as_dark}, {171, 171, 171, as_dark}, {0, 0, 0, as_dark},
+};
+
+TEST(PixelClass, EveryBandEdge) {
+  for (const auto& c : band_edges) {
+    EXPECT_EQ(classify_pixel(c.r, c.g, c.b), c.expected)
+        << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ")";
+  }
+}
+
+TEST(PixelClass, NoColourGivesGreyLevelTwoOrRedWithGrey) {
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g) {
+      for (int b = 0; b < 256; b += 5) {
+        const auto pixel = classify_pixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                          static_cast<std::uint8_t>(b));
+        ASSERT_NE(pixel.grey_level, 2);
+        if (pixel.red) {
+          ASSERT_EQ(pixel.grey_level, 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "support/reference_output.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "planes/pixel_class.h"
+
+namespace test {
+
+namespace {
+
+std::string format(const char* format, int value) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int row_bytes, int height) {
+  for (int d = 0; d < height; ++d) {
+    for (int i = 0; i < row_bytes; ++i) {
+      if (i > 0) out += ",";
+      out += format("0x%02X", plane[static_cast<std::size_t>(d * row_bytes + i)]);
+    }
+    out += d == height - 1 ? "};\n" : ",\n   ";
+  }
+}
+
+}  // namespace
+
+Planes reference_planes(const Picture& picture) {
+  const int gw = (picture.width + 3) / 4;
+  const int rw = (picture.width + 7) / 8;
+  Planes planes{std::vector<std::uint8_t>(static_cast<std::size_t>(gw * picture.height)),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(rw * picture.height))};
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const Rgb& p = picture.at(x, y);
+      const auto pixel = bmp2epd::classify_pixel(p.r, p.g, p.b);
+      planes.grey[static_cast<std::size_t>(y * gw + x / 4)] |=
+          static_cast<std::uint8_t>(pixel.grey_level << (6 - 2 * (x % 4)));
+      planes.red[static_cast<std::size_t>(y * rw + x / 8)] |=
+          static_cast<std::uint8_t>(pixel.red << (7 - x % 8));
+    }
+  }
+  return planes;
+}
+
+std::string reference_c_source(const std::string& shown_path, const Picture& picture) {
+  const int gw = (picture.width + 3) / 4;
+  const int rw = (picture.width + 7) / 8;
+  const Planes planes = reference_planes(picture);
+  std::string out = "//Source image file: \"" + shown_path + "\"\n";
+  out += format("#define HEIGHT_PIXELS    (%d)\n", picture.height);
+  out += format("#define WIDTH_PIXELS     (%d)\n", picture.width);
+  out += format("#define WIDTH_GREY_BYTES (%d)\n", gw);
+  out += format("#define WIDTH_RED_BYTES  (%d)\n", rw);
+  out += format("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {", gw * picture.height);
+  append_rows(out, planes.grey, gw, picture.height);
+  out += format("\nconst unsigned char Red_1BPP[%d] PROGMEM =\n  {", rw * picture.height);
+  append_rows(out, planes.red, rw, picture.height);
+  return out;
+}
+
+Planes planes_from_c_source(const std::string& text) {
+  Planes planes;
+  const auto red_start = text.find("Red_1BPP[");
+  for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+    const auto value = static_cast<std::uint8_t>(std::strtoul(text.substr(at + 2, 2).c_str(), nullptr, 16));
+    (at < red_start ? planes.grey : planes.red).push_back(value);
+  }
+  return planes;
+}
+
+}  // namespace test

@@ -1,0 +1,27 @@
+// What the tool must write for a picture, worked out the plain way: one pixel at a time into
+// its byte and bit, and every byte through printf. The tests compare the tool against it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+
+namespace test {
+
+struct Planes {
+  std::vector<std::uint8_t> grey;  // rows top first, (width + 3) / 4 bytes a row
+  std::vector<std::uint8_t> red;   // rows top first, (width + 7) / 8 bytes a row
+  friend bool operator==(const Planes&, const Planes&) = default;
+};
+
+Planes reference_planes(const Picture& picture);
+
+// The whole file with "\n" line ends, as a text-mode stream receives it.
+std::string reference_c_source(const std::string& shown_path, const Picture& picture);
+
+// Reads both arrays back out of a generated file, for comparing planes rather than text.
+Planes planes_from_c_source(const std::string& text);
+
+}  // namespace test
