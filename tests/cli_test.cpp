@@ -183,4 +183,33 @@ TEST_F(Cli, ControlCharactersInTheNameReachTheConsoleButNotTheComment) {
 }
 #endif
 
+#ifdef _WIN32
+TEST_F(Cli, WideNamesAreOpenedAndShownAs8BitText) {
+  struct WideName {
+    std::wstring name;
+    std::string shown;
+  };
+  const WideName names[] = {
+      {L"gr\u00FCn.bmp", "gr\xFCn.bmp"},
+      {L"\u65E5\u672C.bmp", "??.bmp"},
+  };
+  const Picture small = asymmetric_picture(5, 2);
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    const fs::path wide_input = dir / name;
+    const fs::path wide_output = dir / (name + L".c");
+    const std::string shown_input = dir.path().string() + "\\" + shown;
+    const std::string shown_output = shown_input + ".c";
+    write_file(wide_input, make_bmp(small));
+    const auto run = run_tool({wide_input, wide_output});
+    EXPECT_EQ(run.output,
+              platform_text("Reading input bitmap: " + shown_input + "\n" + header_lines(5, 2, 24) +
+                            "Opened \"" + shown_output +
+                            "\" as the 2bpp grey + 1bpp red output file.\nComplete.\n"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(wide_output), platform_text(reference_c_source(shown_input, small)));
+  }
+}
+#endif
+
 }  // namespace

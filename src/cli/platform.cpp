@@ -22,26 +22,7 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
   return offset <= INT64_MAX && _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
-namespace {
-bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-}  // namespace
-
-std::string to_8bit(NativeStringView text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c <= 0xFF) {
-      bytes += static_cast<char>(c);
-      continue;
-    }
-    // A character beyond U+FFFF arrives as two UTF-16 units and is still one character.
-    if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) ++i;
-    bytes += '?';
-  }
-  return bytes;
-}
+std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
 
 #else
 
@@ -65,5 +46,25 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 std::string to_8bit(NativeStringView text) { return std::string(text); }
 
 #endif
+
+namespace {
+bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+std::string wide_to_8bit(std::wstring_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (static_cast<std::uint32_t>(c) <= 0xFF) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) ++i;
+    bytes += '?';
+  }
+  return bytes;
+}
 
 }  // namespace bmp2epd

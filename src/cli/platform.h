@@ -36,8 +36,12 @@ std::optional<std::uint64_t> stream_size(std::FILE* file);
 // Moves to a byte offset from the stream's start, beyond 2 GiB too; false on failure.
 bool seek_to(std::FILE* file, std::uint64_t offset);
 
-// The 8-bit text for a native string: on Windows each character up to U+00FF becomes the byte
-// of the same value and every other character "?"; elsewhere the bytes pass through.
+// The 8-bit text for wide-character text, as the C runtime writes it in its default locale:
+// each character up to U+00FF becomes the byte of the same value, every other one "?".
+// A UTF-16 surrogate pair is one character.
+std::string wide_to_8bit(std::wstring_view text);
+
+// The 8-bit text for a native string: wide_to_8bit on Windows; elsewhere the bytes pass through.
 std::string to_8bit(NativeStringView text);
 
 }  // namespace bmp2epd
