@@ -138,6 +138,49 @@ TEST(BmpLoader, EveryTruncationFails) {
   }
 }
 
+// Header bytes that the tool does not read: bfSize, the reserved words, biPlanes, the
+// resolution, the palette counts and every field past the first 40 of a longer header.
+bool is_ignored_header_byte(std::size_t offset) {
+  return (offset >= 2 && offset < 10) || offset == 26 || offset == 27 || (offset >= 38 && offset < 54) ||
+         offset >= 54;
+}
+
+TEST(BmpLoader, HeaderBitFlipsEndInADocumentedOutcome) {
+  const Picture picture = asymmetric_picture(6, 3);
+  const auto file = make_bmp(picture, {.info_header_size = 124});
+  int refused = 0;
+  int other_depth = 0;
+  int converted = 0;
+  for (std::size_t offset = 0; offset < 14 + 124; ++offset) {
+    for (const int flip : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(offset) + " ^ " + std::to_string(flip));
+      auto damaged = file;
+      damaged[offset] = static_cast<std::uint8_t>(damaged[offset] ^ flip);
+      const auto loaded = load_bytes(damaged);
+      if (is_ignored_header_byte(offset)) {
+        ASSERT_TRUE(loaded.pixels);
+        ASSERT_EQ(converted_planes(loaded), reference_planes(picture));
+      }
+      if (!loaded.pixels) {
+        ++refused;
+      } else if (loaded.header.biBitCount != 24) {
+        ++other_depth;
+      } else {
+        // Whatever the damage, an accepted picture converts into arrays of their declared sizes.
+        ++converted;
+        const auto geometry = bmp2epd::rgb24_geometry(loaded.header);
+        ASSERT_TRUE(geometry);
+        const auto planes = converted_planes(loaded);
+        ASSERT_EQ(planes.grey.size(), static_cast<std::size_t>(geometry->grey_size()));
+        ASSERT_EQ(planes.red.size(), static_cast<std::size_t>(geometry->red_size()));
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(other_depth, 0);
+  EXPECT_GT(converted, 0);
+}
+
 TEST(BmpLoader, MissingFileFails) {
   ScratchDir dir;
   bmp2epd::BITMAPINFOHEADER header;
