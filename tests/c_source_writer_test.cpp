@@ -75,10 +75,11 @@ TEST(CSourceWriter, OneRedPixel) {
             "  {0x80};\n");
 }
 
-// Every partial byte of both planes, full bytes only, and a row width that a stride pads or not;
-// stored both ways up, with filler bytes that must never be read.
+// Every partial byte of both planes, full bytes only, a row width that a stride pads or not,
+// and a row whose text is written in several pieces; stored both ways up, with filler bytes
+// that must never be read.
 TEST(CSourceWriter, PacksEveryWidthInBothRowOrders) {
-  for (const std::int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 37}) {
+  for (const std::int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 37, 16389}) {
     for (const bool top_down : {false, true}) {
       SCOPED_TRACE("width " + std::to_string(width) + (top_down ? ", top-down" : ", bottom-up"));
       const Picture picture = asymmetric_picture(width, 3);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 
 namespace bmp2epd {
@@ -29,15 +28,13 @@ bool file_holds(std::uint64_t file_size, std::uint64_t offset, std::uint64_t cou
   return count == 0 || (offset <= file_size && count <= file_size - offset);
 }
 
-std::optional<PixelBlock> allocate_block(std::size_t size) {
-  try {
-    return PixelBlock(size);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
+
+std::optional<PixelBlock> PixelBlock::allocate(std::size_t size) {
+  LargeBuffer bytes = allocate_large_buffer(size);
+  if (!bytes) return std::nullopt;
+  return PixelBlock(std::move(bytes), size);
+}
 
 std::optional<PixelBlock> read_bmp(std::FILE* file, BITMAPINFOHEADER& header) {
   std::array<std::uint8_t, headers_bytes> head{};
@@ -57,7 +54,7 @@ std::optional<PixelBlock> read_bmp(std::FILE* file, BITMAPINFOHEADER& header) {
 
   // The seek also skips any header bytes beyond the first 40 and any colour table.
   if (*count > 0 && !seek_to(file, file_header.bfOffBits)) return std::nullopt;
-  auto block = allocate_block(static_cast<std::size_t>(*count));
+  auto block = PixelBlock::allocate(static_cast<std::size_t>(*count));
   if (!block) return std::nullopt;
   if (std::fread(block->data(), 1, block->size(), file) != block->size()) return std::nullopt;
 

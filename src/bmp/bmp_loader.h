@@ -4,15 +4,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <vector>
+#include <span>
+#include <utility>
 
 #include "bmp/bmp_headers.h"
 #include "cli/platform.h"
 
 namespace bmp2epd {
 
-// The pixel data exactly as the file stores it, from bfOffBits on.
-using PixelBlock = std::vector<std::uint8_t>;
+// The pixel data exactly as the file stores it, from bfOffBits on, in one heap block.
+class PixelBlock {
+ public:
+  // Nothing when the memory cannot be had.
+  static std::optional<PixelBlock> allocate(std::size_t size);
+
+  std::uint8_t* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  operator std::span<const std::uint8_t>() const { return {bytes_.get(), size_}; }
+
+ private:
+  PixelBlock(LargeBuffer bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+  LargeBuffer bytes_;
+  std::size_t size_;
+};
 
 // Opens the file, reads it with read_bmp and closes it again. When the file cannot be opened,
 // prints "Error# <errno>: <text> reading the BMP in: "<path>"" on standard output.

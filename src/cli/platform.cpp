@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace bmp2epd {
 
 #ifdef _WIN32
@@ -24,6 +28,10 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 
 std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
 
+LargeBuffer allocate_large_buffer(std::size_t size) {
+  return LargeBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+}
+
 #else
 
 std::FILE* open_native(const NativeChar* path, OpenMode mode) {
@@ -44,6 +52,20 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return std::string(text); }
+
+LargeBuffer allocate_large_buffer(std::size_t size) {
+#ifdef __linux__
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  if (size >= huge_page) {
+    const std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+    if (rounded < size) return nullptr;
+    LargeBuffer buffer(static_cast<std::uint8_t*>(std::aligned_alloc(huge_page, rounded)));
+    if (buffer) madvise(buffer.get(), rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    return buffer;
+  }
+#endif
+  return LargeBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+}
 
 #endif
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,17 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class OpenMode { read_binary, write_text };
+
+struct FreeDeleter {
+  void operator()(void* memory) const noexcept { std::free(memory); }
+};
+// A block for the whole pixel data, uninitialised: reading fills every byte of it.
+using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// Allocates size bytes (at least one), or returns null. On Linux a large block is placed on
+// huge-page boundaries and advised for huge pages: filling a fresh 100 MB block otherwise
+// costs more in page faults than reading the file.
+LargeBuffer allocate_large_buffer(std::size_t size);
 
 // Opens a file by its native name; on failure returns null and leaves errno set.
 std::FILE* open_native(const NativeChar* path, OpenMode mode);

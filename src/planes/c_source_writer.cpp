@@ -1,7 +1,10 @@
 #include "planes/c_source_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +15,122 @@ namespace bmp2epd {
 
 namespace {
 
-// Collects the text and hands it to the stream in large pieces; remembers the first failure.
+// Tables that convert a row at a few instructions a pixel. They are computed from
+// pixel_class.h's definitions, once, on first use, so that they cannot disagree with them, and
+// never change afterwards.
+//
+// Four pixels of a byte of the grey plane are classified side by side in one 12-bit word,
+// 3 bits (a class set) for each, the leftmost pixel in the lowest bits: pixel k's set is
+// red[k][R] & green_blue[B | G << 8], already in its slot, so the four are simply ORed.
+struct RowTables {
+  // The red channel's class set, shifted into slot k (bits 3k to 3k + 2).
+  std::array<std::array<std::uint16_t, 256>, 4> red{};
+  // What green and blue leave possible together, copied into all four slots. The index is
+  // the little-endian 16-bit value of the pixel's first two stored bytes, blue then green.
+  std::array<std::uint16_t, 65536> green_blue{};
+  // For a 12-bit word of four class sets: their grey byte in bits 0-7 and their four red
+  // bits in bits 8-11, the leftmost pixel in the highest bit of each.
+  std::array<std::uint16_t, 4096> four_pixels{};
+};
+
+constexpr unsigned slot_bits = 3;
+constexpr unsigned all_slots = 0b001'001'001'001;  // times a class set: that set in every slot
+
+std::unique_ptr<const RowTables> make_row_tables() {
+  auto t = std::make_unique<RowTables>();
+  for (unsigned k = 0; k < 4; ++k) {
+    for (std::size_t r = 0; r < 256; ++r) {
+      t->red[k][r] = static_cast<std::uint16_t>(channel_tables.red[r] << (slot_bits * k));
+    }
+  }
+  for (std::size_t i = 0; i < t->green_blue.size(); ++i) {
+    const unsigned sets = channel_tables.green_blue[i & 0xFF] & channel_tables.green_blue[i >> 8];
+    t->green_blue[i] = static_cast<std::uint16_t>(sets * all_slots);
+  }
+  for (std::size_t word = 0; word < t->four_pixels.size(); ++word) {
+    unsigned grey = 0;
+    unsigned red = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const std::size_t sets = (word >> (slot_bits * k)) & 7;
+      grey |= unsigned{channel_tables.grey_level[sets]} << (6 - 2 * k);
+      red |= unsigned{(sets & red_class) != 0} << (3 - k);
+    }
+    t->four_pixels[word] = static_cast<std::uint16_t>(grey | red << 8);
+  }
+  return t;
+}
+
+const RowTables& row_tables() {
+  static const std::unique_ptr<const RowTables> tables = make_row_tables();
+  return *tables;
+}
+
+// The class set of the pixel whose stored bytes start at pixel, in slot k.
+inline unsigned class_set_in_slot(const RowTables& t, const std::uint8_t* pixel, unsigned k) {
+  return t.red[k][pixel[2]] & t.green_blue[static_cast<std::size_t>(pixel[0] | pixel[1] << 8)];
+}
+
+// The grey byte and red bits of four pixels, as four_pixels gives them.
+inline unsigned four_pixels_at(const RowTables& t, const std::uint8_t* pixel) {
+  return t.four_pixels[class_set_in_slot(t, pixel, 0) | class_set_in_slot(t, pixel + 3, 1) |
+                       class_set_in_slot(t, pixel + 6, 2) | class_set_in_slot(t, pixel + 9, 3)];
+}
+
+// Packs one stored row of width pixels into its grey bytes and its red bytes.
+void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, std::uint8_t* grey,
+              std::uint8_t* red) {
+  std::size_t x = 0;
+  for (; x + 8 <= width; x += 8, pixel += 24) {
+    const unsigned left = four_pixels_at(t, pixel);
+    const unsigned right = four_pixels_at(t, pixel + 12);
+    *grey++ = static_cast<std::uint8_t>(left);
+    *grey++ = static_cast<std::uint8_t>(right);
+    *red++ = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
+  }
+  if (x == width) return;
+  // The last 1 to 7 pixels. White stands in for the missing ones: it is 0 in both planes, so
+  // a partly filled byte keeps its pixels in the high bits and zeros below.
+  unsigned left_word = white_class * all_slots;
+  unsigned right_word = white_class * all_slots;
+  for (unsigned i = 0; x + i < width; ++i) {
+    const unsigned k = i % 4;
+    unsigned& word = i < 4 ? left_word : right_word;
+    word = (word & ~(7u << (slot_bits * k))) | class_set_in_slot(t, pixel + 3 * i, k);
+  }
+  const unsigned left = t.four_pixels[left_word];
+  const unsigned right = t.four_pixels[right_word];
+  *grey++ = static_cast<std::uint8_t>(left);
+  if (width - x > 4) *grey = static_cast<std::uint8_t>(right);
+  *red = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
+}
+
+// Collects the text and hands it to the stream in large pieces; remembers the first failure,
+// after which nothing more is written.
 class TextBuffer {
  public:
-  explicit TextBuffer(std::FILE* out) : out_(out) { text_.reserve(capacity); }
+  static constexpr std::size_t capacity = std::size_t{1} << 20;
+
+  // Left uninitialised: only what is written is ever read.
+  explicit TextBuffer(std::FILE* out) : out_(out), text_(new char[capacity]) {}
+
+  // Room for up to size bytes (at most capacity) at the returned position; commit() says
+  // where the text written there ends.
+  char* reserve(std::size_t size) {
+    if (used_ + size > capacity) flush();
+    return text_.get() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
 
   void append(std::string_view piece) {
-    if (text_.size() + piece.size() > capacity) flush();
-    text_.append(piece);
+    if (piece.size() > capacity) {  // only a path could be this long
+      for (; !piece.empty(); piece.remove_prefix(std::min(capacity, piece.size()))) {
+        append(piece.substr(0, capacity));
+      }
+      return;
+    }
+    char* out = reserve(piece.size());
+    std::memcpy(out, piece.data(), piece.size());
+    commit(out + piece.size());
   }
 
   template <typename... Args>
@@ -31,79 +142,61 @@ class TextBuffer {
 
   // Returns 0 or the errno of the first failed write.
   int flush() {
-    if (error_ == 0 && !text_.empty() &&
-        std::fwrite(text_.data(), 1, text_.size(), out_) != text_.size()) {
+    if (error_ == 0 && used_ != 0 && std::fwrite(text_.get(), 1, used_, out_) != used_) {
       error_ = errno != 0 ? errno : EIO;
     }
-    text_.clear();
+    used_ = 0;
     return error_;
   }
 
  private:
-  static constexpr std::size_t capacity = std::size_t{1} << 16;
   std::FILE* out_;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t used_ = 0;
   int error_ = 0;
 };
 
-// ",0x00" to ",0xFF": each byte's text with the comma that goes before all but a row's first.
-constexpr std::array<std::array<char, 5>, 256> make_hex_bytes() {
+// Each byte's text with the comma that goes before all but a row's first: ",0x00" to
+// ",0xFF", padded to 8 characters so that one 8-byte copy writes it.
+constexpr std::array<std::array<char, 8>, 256> make_hex_bytes() {
   constexpr std::string_view digits = "0123456789ABCDEF";
-  std::array<std::array<char, 5>, 256> table{};
+  std::array<std::array<char, 8>, 256> table{};
   for (std::size_t v = 0; v < 256; ++v) table[v] = {',', '0', 'x', digits[v >> 4], digits[v & 15]};
   return table;
 }
 constexpr auto hex_bytes = make_hex_bytes();
+constexpr std::size_t hex_byte_length = 5;  // of ",0xAB"
 
-// Writes a plane as rows of bytes, top to bottom, in the layout that both arrays share.
-void append_plane(TextBuffer& text, std::span<const std::uint8_t> plane, std::size_t row_bytes) {
-  std::string row;
-  row.reserve(row_bytes * 5 + 8);
-  for (std::size_t start = 0; start < plane.size(); start += row_bytes) {
-    row.clear();
-    for (const std::uint8_t byte : plane.subspan(start, row_bytes)) {
-      row.append(hex_bytes[byte].data(), hex_bytes[byte].size());
-    }
-    const bool last_row = start + row_bytes == plane.size();
-    row.append(last_row ? "};\n" : ",\n   ");
-    text.append(std::string_view(row).substr(1));  // a row's first byte has no comma
-  }
+char* put_hex_byte(char* out, std::uint8_t byte) {
+  std::memcpy(out, hex_bytes[byte].data(), sizeof hex_bytes[byte]);
+  return out + hex_byte_length;
 }
 
-// The grey and red planes of every row, top row first, packed as the arrays declare them.
-struct Planes {
-  std::vector<std::uint8_t> grey;
-  std::vector<std::uint8_t> red;
-};
-
-Planes pack_planes(const Rgb24Geometry& geometry, std::span<const std::uint8_t> pixels) {
-  const auto width = static_cast<std::size_t>(geometry.width);
-  const auto height = static_cast<std::size_t>(geometry.height);
-  Planes planes;
-  planes.grey.reserve(static_cast<std::size_t>(geometry.grey_size()));
-  planes.red.reserve(static_cast<std::size_t>(geometry.red_size()));
-  for (std::size_t d = 0; d < height; ++d) {
-    // Bottom-up files store the top row last.
-    const std::size_t stored_row = geometry.top_down ? d : height - 1 - d;
-    const std::uint8_t* pixel = pixels.data() + stored_row * geometry.stride;
-    unsigned grey = 0;
-    unsigned red = 0;
-    for (std::size_t x = 0; x < width; ++x, pixel += 3) {
-      const std::uint8_t classes = pixel_class(pixel[2], pixel[1], pixel[0]);  // stored B, G, R
-      grey = grey << 2 | channel_tables.grey_level[classes];
-      red = red << 1 | (classes & red_class);
-      if (x % 4 == 3) planes.grey.push_back(static_cast<std::uint8_t>(grey & 0xFF));
-      if (x % 8 == 7) planes.red.push_back(static_cast<std::uint8_t>(red & 0xFF));
+// Writes one row of a plane, as "0xAB,0xCD" followed by the row's ending.
+void append_row(TextBuffer& text, std::span<const std::uint8_t> row, bool last_row) {
+  constexpr std::size_t bytes_a_piece = 4096;
+  constexpr std::size_t slack = sizeof hex_bytes[0];  // an 8-byte copy past a piece's last byte
+  for (std::size_t start = 0; start < row.size(); start += bytes_a_piece) {
+    const auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
+    char* out = text.reserve(piece.size() * hex_byte_length + slack);
+    std::size_t i = 0;
+    if (start == 0) {  // the row's first byte has no comma before it
+      out = put_hex_byte(out, piece[0]);
+      std::memmove(out - hex_byte_length, out - hex_byte_length + 1, hex_byte_length - 1);
+      --out;
+      i = 1;
     }
-    // A partly filled last byte keeps its pixels in the high bits.
-    if (const std::size_t filled = width % 4; filled != 0) {
-      planes.grey.push_back(static_cast<std::uint8_t>((grey << (2 * (4 - filled))) & 0xFF));
+    // Four at a time: the loop's own counting costs as much as the copy of one byte's text.
+    for (; i + 4 <= piece.size(); i += 4) {
+      out = put_hex_byte(out, piece[i]);
+      out = put_hex_byte(out, piece[i + 1]);
+      out = put_hex_byte(out, piece[i + 2]);
+      out = put_hex_byte(out, piece[i + 3]);
     }
-    if (const std::size_t filled = width % 8; filled != 0) {
-      planes.red.push_back(static_cast<std::uint8_t>((red << (8 - filled)) & 0xFF));
-    }
+    for (; i < piece.size(); ++i) out = put_hex_byte(out, piece[i]);
+    text.commit(out);
   }
-  return planes;
+  text.append(last_row ? "};\n" : ",\n   ");
 }
 
 // The input path for the comment line; a control character would end the comment and let the
@@ -123,7 +216,11 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFO
                    std::span<const std::uint8_t> pixels) {
   const auto geometry = rgb24_geometry(header);
   if (!geometry || pixels.size() < geometry->pixel_bytes) return EINVAL;
-  const Planes planes = pack_planes(*geometry, pixels);
+  const auto width = static_cast<std::size_t>(geometry->width);
+  const auto height = static_cast<std::size_t>(geometry->height);
+  const auto grey_row_bytes = static_cast<std::size_t>(geometry->grey_row_bytes);
+  const auto red_row_bytes = static_cast<std::size_t>(geometry->red_row_bytes);
+  const RowTables& tables = row_tables();
 
   TextBuffer text(out);
   text.append("//Source image file: \"");
@@ -133,10 +230,24 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFO
   text.append_formatted("#define WIDTH_PIXELS     (%d)\n", geometry->width);
   text.append_formatted("#define WIDTH_GREY_BYTES (%d)\n", geometry->grey_row_bytes);
   text.append_formatted("#define WIDTH_RED_BYTES  (%d)\n", geometry->red_row_bytes);
+
+  // The grey rows are written as they are packed; the red plane, an eighth of the pixel
+  // data's size, waits for them.
   text.append_formatted("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {", geometry->grey_size());
-  append_plane(text, planes.grey, static_cast<std::size_t>(geometry->grey_row_bytes));
+  std::vector<std::uint8_t> grey_row(grey_row_bytes);
+  std::vector<std::uint8_t> red_plane(red_row_bytes * height);
+  for (std::size_t d = 0; d < height; ++d) {
+    // Bottom-up files store the top row last.
+    const std::size_t stored_row = geometry->top_down ? d : height - 1 - d;
+    pack_row(tables, pixels.data() + stored_row * geometry->stride, width, grey_row.data(),
+             red_plane.data() + d * red_row_bytes);
+    append_row(text, grey_row, d + 1 == height);
+  }
+
   text.append_formatted("\nconst unsigned char Red_1BPP[%d] PROGMEM =\n  {", geometry->red_size());
-  append_plane(text, planes.red, static_cast<std::size_t>(geometry->red_row_bytes));
+  for (std::size_t d = 0; d < height; ++d) {
+    append_row(text, std::span(red_plane).subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
+  }
   return text.flush();
 }
 
