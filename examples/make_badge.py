@@ -6,6 +6,9 @@ import sys
 
 WIDTH, HEIGHT = 296, 128
 WHITE, GREY, BLACK, RED = (255, 255, 255), (128, 128, 128), (0, 0, 0), (220, 30, 40)
+# Swatches the panel cannot show as they are: light grey becomes white; dark red, yellow and
+# pink (too light for red) become dark; silver becomes mid grey.
+SWATCHES = [(200, 200, 200), (120, 20, 20), (250, 230, 30), (250, 150, 160), (160, 160, 170)]
 
 # A 5 x 7 font for the letters the badge uses.
 FONT = {
@@ -55,6 +58,8 @@ def badge():
     text(canvas, 10, 52, "GREY", 4, GREY)
     text(canvas, 138, 52, "RED", 4, RED)
     text(canvas, 10, 94, "BLACK AND WHITE", 2, BLACK)
+    for i, colour in enumerate(SWATCHES):
+        fill(canvas, 196 + 20 * i, 90, 212 + 20 * i, 116, colour)
     fill(canvas, 0, HEIGHT - 4, WIDTH, HEIGHT, BLACK)
     return canvas
 

@@ -20,6 +20,19 @@ std::int32_t i32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::int32_t>(u32_at(bytes, at));
 }
 
+void put_u16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_u32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void put_i32(std::span<std::uint8_t> bytes, std::size_t at, std::int32_t value) {
+  put_u32(bytes, at, static_cast<std::uint32_t>(value));
+}
+
 constexpr std::uint32_t bi_rgb = 0;
 // Some editors mark plain 24-bit rows as BI_BITFIELDS; the rows are the same.
 constexpr std::uint32_t bi_bitfields = 3;
@@ -51,6 +64,32 @@ BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_byt
       .biClrUsed = u32_at(bytes, 32),
       .biClrImportant = u32_at(bytes, 36),
   };
+}
+
+std::array<std::uint8_t, file_header_bytes> file_header_to_bytes(const BITMAPFILEHEADER& header) {
+  std::array<std::uint8_t, file_header_bytes> bytes{};
+  put_u16(bytes, 0, header.bfType);
+  put_u32(bytes, 2, header.bfSize);
+  put_u16(bytes, 6, header.bfReserved1);
+  put_u16(bytes, 8, header.bfReserved2);
+  put_u32(bytes, 10, header.bfOffBits);
+  return bytes;
+}
+
+std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINFOHEADER& header) {
+  std::array<std::uint8_t, info_header_bytes> bytes{};
+  put_u32(bytes, 0, header.biSize);
+  put_i32(bytes, 4, header.biWidth);
+  put_i32(bytes, 8, header.biHeight);
+  put_u16(bytes, 12, header.biPlanes);
+  put_u16(bytes, 14, header.biBitCount);
+  put_u32(bytes, 16, header.biCompression);
+  put_u32(bytes, 20, header.biSizeImage);
+  put_i32(bytes, 24, header.biXPelsPerMeter);
+  put_i32(bytes, 28, header.biYPelsPerMeter);
+  put_u32(bytes, 32, header.biClrUsed);
+  put_u32(bytes, 36, header.biClrImportant);
+  return bytes;
 }
 
 std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {

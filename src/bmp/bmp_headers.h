@@ -1,6 +1,7 @@
 // The two header records at the start of every BMP file, with their published field names.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,10 @@ inline constexpr std::uint16_t bmp_mark = 0x4D42;  // "BM", little-endian
 // The fields in file order, little-endian, whatever the host's byte order.
 BITMAPFILEHEADER parse_file_header(std::span<const std::uint8_t, file_header_bytes> bytes);
 BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_bytes> bytes);
+
+// The same records as the file stores them, for writing a BMP.
+std::array<std::uint8_t, file_header_bytes> file_header_to_bytes(const BITMAPFILEHEADER& header);
+std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINFOHEADER& header);
 
 // Where an uncompressed 24-bit picture keeps its pixels and how large its planes are.
 // All of it fits the types below once rgb24_geometry has accepted the header.

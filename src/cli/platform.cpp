@@ -11,7 +11,12 @@ namespace bmp2epd {
 #ifdef _WIN32
 
 std::FILE* open_native(const NativeChar* path, OpenMode mode) {
-  return _wfopen(path, mode == OpenMode::read_binary ? L"rb" : L"wt");
+  switch (mode) {
+    case OpenMode::read_binary: return _wfopen(path, L"rb");
+    case OpenMode::write_text: return _wfopen(path, L"wt");
+    case OpenMode::write_binary: return _wfopen(path, L"wb");
+  }
+  return nullptr;
 }
 
 std::optional<std::uint64_t> stream_size(std::FILE* file) {

@@ -26,7 +26,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-enum class OpenMode { read_binary, write_text };
+enum class OpenMode { read_binary, write_text, write_binary };
 
 struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }

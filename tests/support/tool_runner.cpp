@@ -18,6 +18,7 @@
 namespace test {
 
 std::string tool_program_name() { return BMP2EPD_EXE; }
+std::string preview_program_name() { return BMP2EPD_PREVIEW_EXE; }
 
 #ifdef _WIN32
 
@@ -49,8 +50,8 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 }  // namespace
 
-ToolRun run_tool(const std::vector<std::filesystem::path>& args) {
-  const std::wstring program = std::filesystem::path(tool_program_name()).native();
+ToolRun run_program(const std::string& program_name, const std::vector<std::filesystem::path>& args) {
+  const std::wstring program = std::filesystem::path(program_name).native();
   std::wstring command_line = quoted(program);
   for (const auto& arg : args) command_line += L" " + quoted(arg.native());
 
@@ -92,8 +93,8 @@ ToolRun run_tool(const std::vector<std::filesystem::path>& args) {
 
 #else
 
-ToolRun run_tool(const std::vector<std::filesystem::path>& args) {
-  std::vector<std::string> words{tool_program_name()};
+ToolRun run_program(const std::string& program, const std::vector<std::filesystem::path>& args) {
+  std::vector<std::string> words{program};
   for (const auto& arg : args) words.push_back(arg.native());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());

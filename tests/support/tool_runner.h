@@ -12,10 +12,19 @@ struct ToolRun {
   std::string output;  // standard output, byte for byte
 };
 
-// The program name that the tool is started with, as its usage text shows it.
+// The program names that bmp2epd and bmp2epd-preview are started with, as their usage texts
+// show them.
 std::string tool_program_name();
+std::string preview_program_name();
 
-// Starts the tool with these arguments after its program name; waits for it to end.
-ToolRun run_tool(const std::vector<std::filesystem::path>& args);
+// Starts a program with these arguments after its name; waits for it to end.
+ToolRun run_program(const std::string& program, const std::vector<std::filesystem::path>& args);
+
+inline ToolRun run_tool(const std::vector<std::filesystem::path>& args) {
+  return run_program(tool_program_name(), args);
+}
+inline ToolRun run_preview(const std::vector<std::filesystem::path>& args) {
+  return run_program(preview_program_name(), args);
+}
 
 }  // namespace test

@@ -1,0 +1,237 @@
+#include "preview/c_source_reader.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace bmp2epd {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> macro_names = {"HEIGHT_PIXELS", "WIDTH_PIXELS",
+                                                         "WIDTH_GREY_BYTES", "WIDTH_RED_BYTES"};
+enum Macro { height_macro, width_macro, grey_bytes_macro, red_bytes_macro };
+
+// The text cut into lines, each without its line end, numbered from 1.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+
+  std::optional<std::string_view> next() {
+    if (rest_.empty()) return std::nullopt;
+    const auto end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number_;
+    return line;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  int number_ = 0;
+};
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool starts_with_word(std::string_view& text, std::string_view word) {
+  if (text.substr(0, word.size()) != word) return false;
+  text = trimmed(text.substr(word.size()));
+  return true;
+}
+
+std::optional<std::int64_t> whole_number(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "0xAB", or a decimal, from 0 to 255.
+std::optional<std::uint8_t> byte_value(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 255) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+struct Reader {
+  Lines lines;
+  std::array<std::optional<std::int64_t>, 4> macros{};
+  std::array<int, 4> macro_lines{};
+  std::optional<SourcePlanes> planes;  // once the macros are complete
+  SourceError error{0, ""};
+
+  explicit Reader(std::string_view text) : lines(text) {}
+
+  // Records the failure at the current line; the message is the pieces joined.
+  bool fail(std::initializer_list<std::string_view> pieces) { return fail_at(lines.number(), pieces); }
+
+  bool fail_at(int line, std::initializer_list<std::string_view> pieces) {
+    std::string message;
+    for (const auto piece : pieces) message += piece;
+    error = {line, std::move(message)};
+    return false;
+  }
+
+  // "#define NAME (value)"
+  bool read_macro(std::string_view line) {
+    for (std::size_t m = 0; m < macro_names.size(); ++m) {
+      std::string_view rest = line;
+      if (!starts_with_word(rest, macro_names[m])) continue;
+      if (macros[m]) return fail({macro_names[m], " is defined twice"});
+      if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') {
+        return fail({macro_names[m], " is not a number in parentheses"});
+      }
+      const auto value = whole_number(trimmed(rest.substr(1, rest.size() - 2)));
+      if (!value || *value < 1 || *value > std::numeric_limits<std::int32_t>::max()) {
+        return fail({macro_names[m], " is not a whole number from 1 to 2147483647"});
+      }
+      macros[m] = value;
+      macro_lines[m] = lines.number();
+      return true;
+    }
+    return fail({"unknown macro: #define ", line});
+  }
+
+  // The macros agree with each other and the arrays have a size that C and a BMP can hold.
+  bool check_macros() {
+    for (std::size_t m = 0; m < macro_names.size(); ++m) {
+      if (!macros[m]) return fail({"no #define ", macro_names[m], " before the arrays"});
+    }
+    const std::int64_t width = *macros[width_macro];
+    if (*macros[grey_bytes_macro] != (width + 3) / 4) {
+      return fail_at(macro_lines[grey_bytes_macro], {"WIDTH_GREY_BYTES is ", std::to_string(*macros[grey_bytes_macro]), ", but ", std::to_string(width), " pixels take ", std::to_string((width + 3) / 4)});
+    }
+    if (*macros[red_bytes_macro] != (width + 7) / 8) {
+      return fail_at(macro_lines[red_bytes_macro], {"WIDTH_RED_BYTES is ", std::to_string(*macros[red_bytes_macro]), ", but ", std::to_string(width), " pixels take ", std::to_string((width + 7) / 8)});
+    }
+    planes = SourcePlanes{static_cast<std::int32_t>(width), static_cast<std::int32_t>(*macros[height_macro]),
+                          static_cast<std::int32_t>(*macros[grey_bytes_macro]),
+                          static_cast<std::int32_t>(*macros[red_bytes_macro]), {}, {}};
+    return true;
+  }
+
+  // "const unsigned char NAME[size] PROGMEM =", then rows of bytes, the first after "{", the
+  // last ended by "};".
+  bool read_array(std::string_view head, std::string_view name, std::string_view row_macro,
+                  std::int32_t row_bytes, std::vector<std::uint8_t>& bytes) {
+    const std::int64_t rows = planes->height;
+    std::string_view rest = head;
+    if (!starts_with_word(rest, name) || rest.empty() || rest.front() != '[') {
+      return fail({"expected the array ", name});
+    }
+    const auto close = rest.find(']');
+    const auto declared = close == std::string_view::npos ? std::nullopt : whole_number(rest.substr(1, close - 1));
+    if (!declared) return fail({name, " has no element count"});
+    if (*declared != row_bytes * rows) {
+      return fail({name, " declares ", std::to_string(*declared), " elements, but the macros give ",
+                  std::to_string(row_bytes * rows)});
+    }
+    rest = trimmed(rest.substr(close + 1));
+    if (!starts_with_word(rest, "PROGMEM") || !starts_with_word(rest, "=")) {
+      return fail({"expected \"PROGMEM =\" after ", name, "[", std::to_string(*declared), "]"});
+    }
+    bool opened = false;
+    std::int64_t rows_read = 0;
+    for (std::string_view line = rest; ; ) {
+      line = trimmed(line);
+      if (!opened && !line.empty()) {
+        if (line.front() != '{') return fail({"expected \"{\" to open ", name});
+        opened = true;
+        line = trimmed(line.substr(1));
+      }
+      const bool last = line.size() >= 2 && line.substr(line.size() - 2) == "};";
+      if (!line.empty()) {
+        if (!last && line.back() != ',') return fail({name, " row does not end with \",\" or \"};\""});
+        if (++rows_read > rows) {
+          return fail({name, " has more rows than HEIGHT_PIXELS, ", std::to_string(rows)});
+        }
+        if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), name, row_macro, row_bytes, bytes)) return false;
+      }
+      if (last) {
+        if (rows_read != rows) {
+          return fail({name, " has ", std::to_string(rows_read), " rows, but HEIGHT_PIXELS is ",
+                      std::to_string(rows)});
+        }
+        return true;
+      }
+      const auto next = lines.next();
+      if (!next) return fail({name, " ends without \"};\""});
+      line = *next;
+    }
+  }
+
+  bool read_row(std::string_view row, std::string_view name, std::string_view row_macro, std::int32_t row_bytes,
+                std::vector<std::uint8_t>& bytes) {
+    std::int64_t count = 0;
+    while (true) {
+      const auto comma = row.find(',');
+      const std::string_view element = trimmed(row.substr(0, comma));
+      const auto value = byte_value(element);
+      if (!value) return fail({"\"", element, "\" in ", name, " is not a byte"});
+      if (++count > row_bytes) break;
+      bytes.push_back(*value);
+      if (comma == std::string_view::npos) break;
+      row.remove_prefix(comma + 1);
+    }
+    if (count != row_bytes) {
+      const std::string counted = count > row_bytes ? "more than " + std::to_string(row_bytes) : std::to_string(count);
+      return fail({name, " row has ", counted, " bytes, but ", row_macro, " is ", std::to_string(row_bytes)});
+    }
+    return true;
+  }
+
+  bool read_all() {
+    bool grey_done = false;
+    bool red_done = false;
+    while (const auto next = lines.next()) {
+      std::string_view line = trimmed(*next);
+      if (line.empty() || line.substr(0, 2) == "//") continue;
+      if (starts_with_word(line, "#define")) {
+        if (planes) return fail({"a #define after the arrays have begun"});
+        if (!read_macro(line)) return false;
+        continue;
+      }
+      if (starts_with_word(line, "const") && starts_with_word(line, "unsigned") && starts_with_word(line, "char")) {
+        if (!grey_done) {
+          if (!check_macros()) return false;
+          if (!read_array(line, "Grey_2BPP", "WIDTH_GREY_BYTES", planes->grey_row_bytes, planes->grey)) return false;
+          grey_done = true;
+          continue;
+        }
+        if (!red_done) {
+          if (!read_array(line, "Red_1BPP", "WIDTH_RED_BYTES", planes->red_row_bytes, planes->red)) return false;
+          red_done = true;
+          continue;
+        }
+      }
+      return fail({"unexpected text: ", line.substr(0, 40)});
+    }
+    if (!grey_done) return fail({"no Grey_2BPP array"});
+    if (!red_done) return fail({"no Red_1BPP array"});
+    return true;
+  }
+};
+
+}  // namespace
+
+SourceReading read_c_source(std::string_view text) {
+  Reader reader(text);
+  if (!reader.read_all()) return {std::nullopt, reader.error};
+  return {std::move(reader.planes), {}};
+}
+
+}  // namespace bmp2epd
