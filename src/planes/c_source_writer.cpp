@@ -92,10 +92,10 @@ void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, 
   // a partly filled byte keeps its pixels in the high bits and zeros below.
   unsigned left_word = white_class * all_slots;
   unsigned right_word = white_class * all_slots;
-  for (unsigned i = 0; x + i < width; ++i) {
-    const unsigned k = i % 4;
+  for (std::size_t i = 0; x + i < width; ++i, pixel += 3) {
+    const auto k = static_cast<unsigned>(i % 4);
     unsigned& word = i < 4 ? left_word : right_word;
-    word = (word & ~(7u << (slot_bits * k))) | class_set_in_slot(t, pixel + 3 * i, k);
+    word = (word & ~(7u << (slot_bits * k))) | class_set_in_slot(t, pixel, k);
   }
   const unsigned left = t.four_pixels[left_word];
   const unsigned right = t.four_pixels[right_word];

@@ -19,7 +19,8 @@ void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int r
   for (int d = 0; d < height; ++d) {
     for (int i = 0; i < row_bytes; ++i) {
       if (i > 0) out += ",";
-      out += format("0x%02X", plane[static_cast<std::size_t>(d * row_bytes + i)]);
+      out += format("0x%02X", plane.at(static_cast<std::size_t>(d) * static_cast<std::size_t>(row_bytes) +
+                                       static_cast<std::size_t>(i)));
     }
     out += d == height - 1 ? "};\n" : ",\n   ";
   }
@@ -28,18 +29,17 @@ void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int r
 }  // namespace
 
 Planes reference_planes(const Picture& picture) {
-  const int gw = (picture.width + 3) / 4;
-  const int rw = (picture.width + 7) / 8;
-  Planes planes{std::vector<std::uint8_t>(static_cast<std::size_t>(gw * picture.height)),
-                std::vector<std::uint8_t>(static_cast<std::size_t>(rw * picture.height))};
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const Rgb& p = picture.at(x, y);
+  const auto width = static_cast<std::size_t>(picture.width);
+  const auto height = static_cast<std::size_t>(picture.height);
+  const std::size_t gw = (width + 3) / 4;
+  const std::size_t rw = (width + 7) / 8;
+  Planes planes{std::vector<std::uint8_t>(gw * height), std::vector<std::uint8_t>(rw * height)};
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const Rgb& p = picture.pixels.at(y * width + x);
       const auto pixel = bmp2epd::classify_pixel(p.r, p.g, p.b);
-      planes.grey[static_cast<std::size_t>(y * gw + x / 4)] |=
-          static_cast<std::uint8_t>(pixel.grey_level << (6 - 2 * (x % 4)));
-      planes.red[static_cast<std::size_t>(y * rw + x / 8)] |=
-          static_cast<std::uint8_t>(pixel.red << (7 - x % 8));
+      planes.grey.at(y * gw + x / 4) |= static_cast<std::uint8_t>(pixel.grey_level << (6 - 2 * (x % 4)));
+      planes.red.at(y * rw + x / 8) |= static_cast<std::uint8_t>(pixel.red << (7 - x % 8));
     }
   }
   return planes;
