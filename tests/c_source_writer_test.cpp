@@ -103,6 +103,12 @@ TEST(CSourceWriter, ControlCharactersInThePathCannotEndTheComment) {
             "//Source image file: \"a?int x;????\"b.bmp\"\n");
 }
 
+TEST(CSourceWriter, WritesAPathLongerThanItsTextBufferWhole) {
+  const std::string path = std::string(70000, 'd') + ".bmp";
+  const auto written = write_from_file_bytes(make_bmp(picture_from_rows({"R"})), path);
+  EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1), "//Source image file: \"" + path + "\"\n");
+}
+
 TEST(CSourceWriter, RefusesABlockShorterThanItsRows) {
   auto file = make_bmp(asymmetric_picture(5, 4));
   put_u32(file, at::biSizeImage, 16 * 4 - 1);

@@ -108,23 +108,26 @@ void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, 
 // after which nothing more is written.
 class TextBuffer {
  public:
-  static constexpr std::size_t capacity = std::size_t{1} << 20;
+  // Large pieces for large pictures; a small picture's whole text takes far less.
+  static constexpr std::size_t largest = std::size_t{1} << 20;
+  static constexpr std::size_t smallest = std::size_t{1} << 15;  // above any one reserve()
 
   // Left uninitialised: only what is written is ever read.
-  explicit TextBuffer(std::FILE* out) : out_(out), text_(new char[capacity]) {}
+  TextBuffer(std::FILE* out, std::size_t expected_size)
+      : out_(out), capacity_(std::clamp(expected_size, smallest, largest)), text_(new char[capacity_]) {}
 
-  // Room for up to size bytes (at most capacity) at the returned position; commit() says
+  // Room for up to size bytes (at most smallest) at the returned position; commit() says
   // where the text written there ends.
   char* reserve(std::size_t size) {
-    if (used_ + size > capacity) flush();
+    if (used_ + size > capacity_) flush();
     return text_.get() + used_;
   }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
 
   void append(std::string_view piece) {
-    if (piece.size() > capacity) {  // only a path could be this long
-      for (; !piece.empty(); piece.remove_prefix(std::min(capacity, piece.size()))) {
-        append(piece.substr(0, capacity));
+    if (piece.size() > smallest) {  // only a path could be this long
+      for (; !piece.empty(); piece.remove_prefix(std::min(smallest, piece.size()))) {
+        append(piece.substr(0, smallest));
       }
       return;
     }
@@ -151,6 +154,7 @@ class TextBuffer {
 
  private:
   std::FILE* out_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> text_;
   std::size_t used_ = 0;
   int error_ = 0;
@@ -222,7 +226,9 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFO
   const auto red_row_bytes = static_cast<std::size_t>(geometry->red_row_bytes);
   const RowTables& tables = row_tables();
 
-  TextBuffer text(out);
+  // About 5 characters a byte of both planes, and a row's ending for each row.
+  const std::size_t text_size = 5 * (grey_row_bytes + red_row_bytes) * height + 8 * height + 512;
+  TextBuffer text(out, text_size);
   text.append("//Source image file: \"");
   text.append(comment_safe(input_path));
   text.append("\"\n");
