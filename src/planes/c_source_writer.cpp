@@ -237,22 +237,25 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFO
   text.append_formatted("#define WIDTH_GREY_BYTES (%d)\n", geometry->grey_row_bytes);
   text.append_formatted("#define WIDTH_RED_BYTES  (%d)\n", geometry->red_row_bytes);
 
-  // The grey rows are written as they are packed; the red plane, an eighth of the pixel
-  // data's size, waits for them.
+  // The grey rows are written as they are packed; the red plane, a twenty-fourth of the pixel
+  // data's size, waits for them. pack_row fills every byte of it.
+  const std::size_t red_size = red_row_bytes * height;
+  const LargeBuffer red_plane = allocate_large_buffer(red_size);
+  if (!red_plane) return ENOMEM;
   text.append_formatted("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {", geometry->grey_size());
   std::vector<std::uint8_t> grey_row(grey_row_bytes);
-  std::vector<std::uint8_t> red_plane(red_row_bytes * height);
   for (std::size_t d = 0; d < height; ++d) {
     // Bottom-up files store the top row last.
     const std::size_t stored_row = geometry->top_down ? d : height - 1 - d;
     pack_row(tables, pixels.data() + stored_row * geometry->stride, width, grey_row.data(),
-             red_plane.data() + d * red_row_bytes);
+             red_plane.get() + d * red_row_bytes);
     append_row(text, grey_row, d + 1 == height);
   }
 
   text.append_formatted("\nconst unsigned char Red_1BPP[%d] PROGMEM =\n  {", geometry->red_size());
+  const std::span<const std::uint8_t> red_rows(red_plane.get(), red_size);
   for (std::size_t d = 0; d < height; ++d) {
-    append_row(text, std::span(red_plane).subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
+    append_row(text, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
   }
   return text.flush();
 }

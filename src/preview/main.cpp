@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -70,7 +71,8 @@ int run_preview(std::span<const NativeChar* const> args) {
   }
   const auto preview = make_preview(*reading.planes);
   if (!preview) {
-    std::printf("Error: %d x %d pixels are too many for a BMP file\n", reading.planes->width, reading.planes->height);
+    std::printf("Error: %d x %d pixels are too many for a BMP file\n", reading.planes->width,
+                reading.planes->height);
     return exit_failure;
   }
   std::printf("%d x %d pixels\n", reading.planes->width, reading.planes->height);
@@ -103,5 +105,11 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
 #endif
   const bmp2epd::NativeChar* const* first = argv;
-  return bmp2epd::run_preview(std::span(first, static_cast<std::size_t>(argc)));
+  // The source's text, its planes and the preview each take memory in proportion to the picture.
+  try {
+    return bmp2epd::run_preview(std::span(first, static_cast<std::size_t>(argc)));
+  } catch (const std::bad_alloc&) {
+    std::printf("Error: not enough memory for this picture\n");
+    return 1;
+  }
 }
