@@ -25,17 +25,20 @@ const std::filesystem::path& picture_file(int width, int height) {
 }
 
 void BM_LoadBmp(benchmark::State& state) {
-  const auto& path = picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto& path =
+      picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     bmp2epd::BITMAPINFOHEADER header;
     auto pixels = bmp2epd::load_bmp(path.c_str(), header);
     benchmark::DoNotOptimize(pixels);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
 void BM_WriteCSource(benchmark::State& state) {
-  const auto& path = picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const auto& path =
+      picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   bmp2epd::BITMAPINFOHEADER header;
   const auto pixels = bmp2epd::load_bmp(path.c_str(), header);
   const bmp2epd::FilePtr sink(std::fopen("/dev/null", "w"));

@@ -12,14 +12,19 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   using test::BmpLayout;
   const BmpLayout layouts[] = {
-      {}, {.info_header_size = 124}, {.info_header_size = 108, .gap = 12, .compression = 3},
-      {.size_image = 0}, {.trailing = 5}, {.top_down = true},
+      {},
+      {.info_header_size = 124},
+      {.info_header_size = 108, .gap = 12, .compression = 3},
+      {.size_image = 0},
+      {.trailing = 5},
+      {.top_down = true},
   };
   int n = 0;
   for (const auto& layout : layouts) {
     for (const int width : {1, 3, 8, 9}) {
       const auto picture = test::asymmetric_picture(width, 1 + width % 3);
-      test::write_file(folder / ("rgb24-" + std::to_string(n++) + ".bmp"), test::make_bmp(picture, layout));
+      test::write_file(folder / ("rgb24-" + std::to_string(n++) + ".bmp"),
+                       test::make_bmp(picture, layout));
     }
   }
   for (const int depth : {1, 4, 8, 16, 32}) {

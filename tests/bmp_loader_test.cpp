@@ -141,8 +141,8 @@ TEST(BmpLoader, EveryTruncationFails) {
 // Header bytes that the tool does not read: bfSize, the reserved words, biPlanes, the
 // resolution, the palette counts and every field past the first 40 of a longer header.
 bool is_ignored_header_byte(std::size_t offset) {
-  return (offset >= 2 && offset < 10) || offset == 26 || offset == 27 || (offset >= 38 && offset < 54) ||
-         offset >= 54;
+  return (offset >= 2 && offset < 10) || offset == 26 || offset == 27 ||
+         (offset >= 38 && offset < 54) || offset >= 54;
 }
 
 TEST(BmpLoader, HeaderBitFlipsEndInADocumentedOutcome) {

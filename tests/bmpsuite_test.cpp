@@ -19,8 +19,9 @@ using namespace test;
 namespace fs = std::filesystem;
 
 // The suite's uncompressed 24-bit files, as its README names them.
-const std::set<std::string> convertible = {"g/rgb24.bmp", "g/rgb24pal.bmp", "q/rgb24largepal.bmp",
-                                           "q/rgb24lprof.bmp", "q/rgb24prof.bmp", "q/rgb24prof2.bmp"};
+const std::set<std::string> convertible = {"g/rgb24.bmp",         "g/rgb24pal.bmp",
+                                           "q/rgb24largepal.bmp", "q/rgb24lprof.bmp",
+                                           "q/rgb24prof.bmp",     "q/rgb24prof2.bmp"};
 // These store the same pixels behind different headers, palettes and profiles; rgb24prof2
 // stores other values, meant to pass through its colour profile.
 const std::set<std::string> same_pixels = {"g/rgb24.bmp", "g/rgb24pal.bmp", "q/rgb24largepal.bmp",
@@ -29,7 +30,8 @@ const std::set<std::string> same_pixels = {"g/rgb24.bmp", "g/rgb24pal.bmp", "q/r
 std::vector<fs::path> suite_files(const fs::path& suite) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(suite)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".bmp") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".bmp")
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -48,7 +50,8 @@ TEST(BmpSuite, EveryFileConvertsOrIsRefusedCleanly) {
   if (!fs::is_directory(suite)) GTEST_SKIP() << "BMP Suite not found at " << suite.string();
   const std::string untouched = "existing output\n";
   const std::string failed_load = platform_text("Error reading/processing the BMP.\n");
-  const std::string depth_line = "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  ";
+  const std::string depth_line =
+      "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  ";
 
   std::map<std::string, int> outcomes;
   std::optional<Planes> first_planes;

@@ -106,7 +106,8 @@ TEST(CSourceWriter, ControlCharactersInThePathCannotEndTheComment) {
 TEST(CSourceWriter, WritesAPathLongerThanItsTextBufferWhole) {
   const std::string path = std::string(70000, 'd') + ".bmp";
   const auto written = write_from_file_bytes(make_bmp(picture_from_rows({"R"})), path);
-  EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1), "//Source image file: \"" + path + "\"\n");
+  EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1),
+            "//Source image file: \"" + path + "\"\n");
 }
 
 TEST(CSourceWriter, RefusesABlockShorterThanItsRows) {

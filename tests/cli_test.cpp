@@ -98,9 +98,9 @@ TEST_F(Cli, SamePathForBothReplacesThePictureWithItsSource) {
 
 TEST_F(Cli, MissingInputShowsTheOpenError) {
   const auto run = run_tool({input, output});
-  EXPECT_EQ(run.output, platform_text(reading_line(input) +
-                                      error_line(ENOENT, "reading the BMP in", input) +
-                                      failed_load + usage()));
+  EXPECT_EQ(run.output,
+            platform_text(reading_line(input) + error_line(ENOENT, "reading the BMP in", input) +
+                          failed_load + usage()));
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(output));
 }
@@ -108,9 +108,9 @@ TEST_F(Cli, MissingInputShowsTheOpenError) {
 TEST_F(Cli, ADashIsJustAPath) {
   const fs::path dash = "-h";
   const auto run = run_tool({dash, output});
-  EXPECT_EQ(run.output, platform_text(reading_line(dash) +
-                                      error_line(ENOENT, "reading the BMP in", dash) +
-                                      failed_load + usage()));
+  EXPECT_EQ(run.output,
+            platform_text(reading_line(dash) + error_line(ENOENT, "reading the BMP in", dash) +
+                          failed_load + usage()));
 }
 
 TEST_F(Cli, UnreadablePicturesFailTheLoadAndLeaveTheOutput) {
@@ -142,10 +142,11 @@ TEST_F(Cli, OtherDepthsAreRefusedAndLeaveTheOutput) {
     write_file(input, make_bmp_of_depth(static_cast<std::uint16_t>(depth), 6, 2));
     write_file(output, untouched);
     const auto run = run_tool({input, output});
-    EXPECT_EQ(run.output,
-              platform_text(reading_line(input) + header_lines(6, 2, depth) +
-                            "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  " +
-                            std::to_string(depth) + "\n" + usage()));
+    EXPECT_EQ(
+        run.output,
+        platform_text(reading_line(input) + header_lines(6, 2, depth) +
+                      "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  " +
+                      std::to_string(depth) + "\n" + usage()));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(output), untouched);
   }
@@ -164,7 +165,8 @@ TEST_F(Cli, TheExampleSourceIsWhatTheToolWritesForTheExamplePicture) {
   const fs::path examples = BMP2EPD_EXAMPLES_DIR;
   ASSERT_EQ(run_tool({examples / "badge.bmp", output}).status, 0);
   const auto without_comment = [](const std::string& text) { return text.substr(text.find('\n')); };
-  EXPECT_EQ(without_comment(read_file(output)), without_comment(platform_text(read_file(examples / "badge.c"))));
+  EXPECT_EQ(without_comment(read_file(output)),
+            without_comment(platform_text(read_file(examples / "badge.c"))));
 }
 
 #ifdef __linux__
@@ -172,7 +174,8 @@ TEST_F(Cli, AFullDiskFailsTheRun) {
   write_file(input, make_bmp(picture));
   const fs::path full = "/dev/full";
   const auto run = run_tool({input, full});
-  EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) + "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
+  EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) +
+                            "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
                             output_error_line(ENOSPC, "writing", full) + usage());
   EXPECT_EQ(run.status, 1);
 }

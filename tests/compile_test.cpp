@@ -11,8 +11,10 @@ namespace {
 using namespace test;
 
 TEST(GeneratedSource, CompilesAsC99AndAsCpp) {
-  if (!host_compilers_available()) GTEST_SKIP() << "no host C and C++ compilers to compile the output with";
-  for (const auto& picture : {asymmetric_picture(1, 1), asymmetric_picture(9, 2), asymmetric_picture(296, 128)}) {
+  if (!host_compilers_available())
+    GTEST_SKIP() << "no host C and C++ compilers to compile the output with";
+  for (const auto& picture :
+       {asymmetric_picture(1, 1), asymmetric_picture(9, 2), asymmetric_picture(296, 128)}) {
     SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
     ScratchDir dir;
     write_file(dir / "picture.bmp", make_bmp(picture));

@@ -31,7 +31,8 @@ Picture read_ppm(const fs::path& path) {
   }
   Picture picture{numbers.at(0), numbers.at(1), {}};
   for (std::size_t i = 3; i + 2 < numbers.size(); i += 3) {
-    picture.pixels.push_back({static_cast<std::uint8_t>(numbers[i]), static_cast<std::uint8_t>(numbers[i + 1]),
+    picture.pixels.push_back({static_cast<std::uint8_t>(numbers[i]),
+                              static_cast<std::uint8_t>(numbers[i + 1]),
                               static_cast<std::uint8_t>(numbers[i + 2])});
   }
   return picture;
@@ -58,7 +59,7 @@ const EditorFile editor_files[] = {
     {"imagemagick-bmp3.bmp", 24},     // 40-byte header
     {"pillow.bmp", 24},
     {"ppmtobmp-24.bmp", 24},
-    {"ppmtobmp-default.bmp", 4},      // six colours: ppmtobmp picks a 4-bit palette
+    {"ppmtobmp-default.bmp", 4},  // six colours: ppmtobmp picks a 4-bit palette
 };
 
 TEST(EditorFiles, ConvertToTheSamePlanesAsTheBuildersFile) {

@@ -44,7 +44,8 @@ struct FirmwareDump {
 FirmwareDump parse_uart(const std::string& simulator_output) {
   std::string text;
   const std::regex green("\x1b\\[32m([^\x1b]*)\x1b\\[0m");
-  for (std::sregex_iterator it(simulator_output.begin(), simulator_output.end(), green), end; it != end; ++it) {
+  for (std::sregex_iterator it(simulator_output.begin(), simulator_output.end(), green), end;
+       it != end; ++it) {
     text += (*it)[1].str();
   }
   std::erase(text, '\n');
@@ -57,12 +58,15 @@ FirmwareDump parse_uart(const std::string& simulator_output) {
     words >> name;
     const bool hex = name.find("BPP") != std::string::npos;
     auto& values = dump.lines[name];
-    for (std::string word; words >> word;) values.push_back(std::stoul(word, nullptr, hex ? 16 : 10));
+    for (std::string word; words >> word;)
+      values.push_back(std::stoul(word, nullptr, hex ? 16 : 10));
   }
   return dump;
 }
 
-std::vector<unsigned long> widened(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::vector<unsigned long> widened(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 // Symbols from avr-nm -S: "address size type name", where type T is .text, the flash that
 // PROGMEM data goes to; symbols without a size have no size column and are passed over.
@@ -77,7 +81,8 @@ std::map<std::string, Symbol> symbols(const std::string& nm_output) {
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string address, size, type, name;
-    if (words >> address >> size >> type >> name) found[name] = {type[0], std::stoul(size, nullptr, 16)};
+    if (words >> address >> size >> type >> name)
+      found[name] = {type[0], std::stoul(size, nullptr, 16)};
   }
   return found;
 }
@@ -94,21 +99,24 @@ std::vector<FirmwareCase> firmware_cases() {
   worked_example.pixels[4] = {255, 255, 0};    // yellow
   worked_example.pixels[5] = {171, 171, 171};  // on a band edge: dark
   return {
-      {"worked example, 9 x 2", worked_example, false, Planes{{0x07, 0xF0, 0x00, 0x00, 0x00, 0x00}, {0x40, 0x80, 0x00, 0x00}}},
+      {"worked example, 9 x 2", worked_example, false,
+       Planes{{0x07, 0xF0, 0x00, 0x00, 0x00, 0x00}, {0x40, 0x80, 0x00, 0x00}}},
       {"width 1, top-down", picture_from_rows({"R", "W", "G", "K"}), true,
        Planes{{0x00, 0x00, 0x40, 0xC0}, {0x80, 0x00, 0x00, 0x00}}},
       {"width 7", picture_from_rows({"RWGKRWG", "KKKKKKK"}), false,
        Planes{{0x07, 0x04, 0xFF, 0xFC}, {0x88, 0x00}}},
       {"width 8, top-down", picture_from_rows({"KKKKRRRR", "GWGWGWGW"}), true,
        Planes{{0xFF, 0x00, 0x44, 0x44}, {0x0F, 0x00}}},
-      {"width 9", picture_from_rows({"RRRRRRRRR"}), false, Planes{{0x00, 0x00, 0x00}, {0xFF, 0x80}}},
+      {"width 9", picture_from_rows({"RRRRRRRRR"}), false,
+       Planes{{0x00, 0x00, 0x00}, {0xFF, 0x80}}},
       {"panel 296 x 128", asymmetric_picture(296, 128), false, std::nullopt},
       {"panel 296 x 128, top-down", asymmetric_picture(296, 128), true, std::nullopt},
   };
 }
 
 TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560) {
-  if (!avr_tools_available()) GTEST_SKIP() << "avr-gcc, avr-nm or simavr not found (Debian: gcc-avr avr-libc simavr)";
+  if (!avr_tools_available())
+    GTEST_SKIP() << "avr-gcc, avr-nm or simavr not found (Debian: gcc-avr avr-libc simavr)";
   for (const auto& c : firmware_cases()) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -117,28 +125,32 @@ TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560) {
     const Planes expected = c.expected.value_or(planes_from_c_source(read_file(dir / "picture.c")));
 
     const auto elf = dir / "firmware.elf";
-    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=atmega2560 -Os -std=c99 -Wall -Werror " +
+    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) +
+                               " -mmcu=atmega2560 -Os -std=c99 -Wall -Werror " +
                                "-DPICTURE_SOURCE='\"" + (dir / "picture.c").string() + "\"' " +
                                quoted(BMP2EPD_FIRMWARE_SOURCE) + " -o " + quoted(elf),
                            dir / "build.log"))
         << read_file(dir / "build.log");
 
-    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + quoted(elf), dir / "nm.log"));
+    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + quoted(elf),
+                           dir / "nm.log"));
     const auto in_elf = symbols(read_file(dir / "nm.log"));
     ASSERT_EQ(in_elf.count("Grey_2BPP"), 1u);
     ASSERT_EQ(in_elf.count("Red_1BPP"), 1u);
     EXPECT_EQ(in_elf.at("Grey_2BPP").type, 'T') << "Grey_2BPP is not in flash";
     EXPECT_EQ(in_elf.at("Red_1BPP").type, 'T') << "Red_1BPP is not in flash";
 
-    ASSERT_TRUE(run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + quoted(elf),
-                           dir / "uart.log"));
+    ASSERT_TRUE(
+        run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + quoted(elf),
+                   dir / "uart.log"));
     const auto dump = parse_uart(read_file(dir / "uart.log"));
     const auto width = static_cast<unsigned long>(c.picture.width);
     const auto height = static_cast<unsigned long>(c.picture.height);
     const unsigned long grey_row_bytes = (width + 3) / 4;
     const unsigned long red_row_bytes = (width + 7) / 8;
     using Values = std::vector<unsigned long>;
-    ASSERT_EQ(dump.lines.count("END"), 1u) << "the firmware did not finish:\n" << read_file(dir / "uart.log");
+    ASSERT_EQ(dump.lines.count("END"), 1u) << "the firmware did not finish:\n"
+                                           << read_file(dir / "uart.log");
     EXPECT_EQ(dump.lines.at("HEIGHT_PIXELS"), Values{height});
     EXPECT_EQ(dump.lines.at("WIDTH_PIXELS"), Values{width});
     EXPECT_EQ(dump.lines.at("WIDTH_GREY_BYTES"), Values{grey_row_bytes});

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "planes/pixel_class.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,6 +18,7 @@ constexpr PanelPixel as_mid_grey{1, 0};
 constexpr PanelPixel as_dark{3, 0};
 
 // Each band edge from both sides, on each channel in turn.
+// clang-format off
 constexpr ClassCase band_edges[] = {
     // red: R above 171, G and B below 85
     {172, 84, 84, as_red}, {255, 0, 0, as_red}, {171, 84, 84, as_dark},
@@ -32,6 +33,7 @@ constexpr ClassCase band_edges[] = {
     // 85 and 171 belong to no band
     {85, 85, 85, as_dark}, {171, 171, 171, as_dark}, {0, 0, 0, as_dark},
 };
+// clang-format on
 
 TEST(PixelClass, EveryBandEdge) {
   for (const auto& c : band_edges) {
@@ -44,8 +46,9 @@ TEST(PixelClass, NoColourGivesGreyLevelTwoOrRedWithGrey) {
   for (int r = 0; r < 256; ++r) {
     for (int g = 0; g < 256; ++g) {
       for (int b = 0; b < 256; b += 5) {
-        const auto pixel = classify_pixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                          static_cast<std::uint8_t>(b));
+        const auto pixel =
+            classify_pixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(b));
         ASSERT_NE(pixel.grey_level, 2);
         if (pixel.red) {
           ASSERT_EQ(pixel.grey_level, 0);

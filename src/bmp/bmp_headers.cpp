@@ -101,11 +101,13 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
 
   // 64-bit arithmetic: every product of two 32-bit values below fits it.
   const std::int64_t width = header.biWidth;
-  const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
+  const std::int64_t height =
+      header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
   const std::int64_t grey_row_bytes = (width + 3) >> 2;
   const std::int64_t red_row_bytes = (width + 7) >> 3;
   // The array sizes are written as C int literals and must fit a 32-bit int.
-  if (grey_row_bytes * height > int32_max || red_row_bytes * height > int32_max) return std::nullopt;
+  if (grey_row_bytes * height > int32_max || red_row_bytes * height > int32_max)
+    return std::nullopt;
   const std::int64_t stride = (3 * width + 3) & ~std::int64_t{3};
   const std::int64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.

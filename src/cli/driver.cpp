@@ -61,9 +61,8 @@ int run_bmp2epd(std::span<const NativeChar* const> args) {
   std::printf("biHeight = %d\n", header.biHeight);
   std::printf("biBitCount = %d\n", header.biBitCount);
   if (header.biBitCount != 24) {
-    std::printf(
-        "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  %d\n",
-        header.biBitCount);
+    std::printf("This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  %d\n",
+                header.biBitCount);
     print_usage(program);
     return exit_failure;
   }
@@ -75,7 +74,8 @@ int run_bmp2epd(std::span<const NativeChar* const> args) {
     print_usage(program);
     return exit_failure;
   }
-  std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n", shown_output_path.c_str());
+  std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
+              shown_output_path.c_str());
 
   const int write_error = write_c_source(output.get(), input_path, header, *pixels);
   if (const int error = finish_output(std::move(output), write_error); error != 0) {

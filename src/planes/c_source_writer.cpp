@@ -114,7 +114,9 @@ class TextBuffer {
 
   // Left uninitialised: only what is written is ever read.
   TextBuffer(std::FILE* out, std::size_t expected_size)
-      : out_(out), capacity_(std::clamp(expected_size, smallest, largest)), text_(new char[capacity_]) {}
+      : out_(out),
+        capacity_(std::clamp(expected_size, smallest, largest)),
+        text_(new char[capacity_]) {}
 
   // Room for up to size bytes (at most smallest) at the returned position; commit() says
   // where the text written there ends.
@@ -242,7 +244,8 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFO
   const std::size_t red_size = red_row_bytes * height;
   const LargeBuffer red_plane = allocate_large_buffer(red_size);
   if (!red_plane) return ENOMEM;
-  text.append_formatted("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {", geometry->grey_size());
+  text.append_formatted("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {",
+                        geometry->grey_size());
   std::vector<std::uint8_t> grey_row(grey_row_bytes);
   for (std::size_t d = 0; d < height; ++d) {
     // Bottom-up files store the top row last.

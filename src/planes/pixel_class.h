@@ -34,8 +34,8 @@ constexpr ChannelTables make_channel_tables() {
     const bool high = v > 171;
     const auto mid_bit = mid ? mid_grey_class : 0;
     t.red[v] = static_cast<std::uint8_t>((high ? red_class | white_class : 0) | mid_bit);
-    t.green_blue[v] = static_cast<std::uint8_t>((low ? red_class : 0) |
-                                                (high ? white_class : 0) | mid_bit);
+    t.green_blue[v] =
+        static_cast<std::uint8_t>((low ? red_class : 0) | (high ? white_class : 0) | mid_bit);
   }
   t.grey_level = {3, 0, 0, 3, 1, 3, 3, 3};
   return t;

@@ -39,8 +39,17 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+bool is_name_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the text starts with the word, as a whole word; if so, takes it and the blanks after it.
 bool starts_with_word(std::string_view& text, std::string_view word) {
   if (text.substr(0, word.size()) != word) return false;
+  if (text.size() > word.size() && is_name_character(word.back()) &&
+      is_name_character(text[word.size()])) {
+    return false;
+  }
   text = trimmed(text.substr(word.size()));
   return true;
 }
@@ -77,7 +86,9 @@ struct Reader {
   explicit Reader(std::string_view text) : lines(text) {}
 
   // Records the failure at the current line; the message is the pieces joined.
-  bool fail(std::initializer_list<std::string_view> pieces) { return fail_at(lines.number(), pieces); }
+  bool fail(std::initializer_list<std::string_view> pieces) {
+    return fail_at(lines.number(), pieces);
+  }
 
   bool fail_at(int line, std::initializer_list<std::string_view> pieces) {
     std::string message;
@@ -106,21 +117,28 @@ struct Reader {
     return fail({"unknown macro: #define ", line});
   }
 
-  // The macros agree with each other and the arrays have a size that C and a BMP can hold.
+  // All four macros are there and the row widths agree with the picture's width.
   bool check_macros() {
     for (std::size_t m = 0; m < macro_names.size(); ++m) {
       if (!macros[m]) return fail({"no #define ", macro_names[m], " before the arrays"});
     }
     const std::int64_t width = *macros[width_macro];
     if (*macros[grey_bytes_macro] != (width + 3) / 4) {
-      return fail_at(macro_lines[grey_bytes_macro], {"WIDTH_GREY_BYTES is ", std::to_string(*macros[grey_bytes_macro]), ", but ", std::to_string(width), " pixels take ", std::to_string((width + 3) / 4)});
+      return fail_at(macro_lines[grey_bytes_macro],
+                     {"WIDTH_GREY_BYTES is ", std::to_string(*macros[grey_bytes_macro]), ", but ",
+                      std::to_string(width), " pixels take ", std::to_string((width + 3) / 4)});
     }
     if (*macros[red_bytes_macro] != (width + 7) / 8) {
-      return fail_at(macro_lines[red_bytes_macro], {"WIDTH_RED_BYTES is ", std::to_string(*macros[red_bytes_macro]), ", but ", std::to_string(width), " pixels take ", std::to_string((width + 7) / 8)});
+      return fail_at(macro_lines[red_bytes_macro],
+                     {"WIDTH_RED_BYTES is ", std::to_string(*macros[red_bytes_macro]), ", but ",
+                      std::to_string(width), " pixels take ", std::to_string((width + 7) / 8)});
     }
-    planes = SourcePlanes{static_cast<std::int32_t>(width), static_cast<std::int32_t>(*macros[height_macro]),
+    planes = SourcePlanes{static_cast<std::int32_t>(width),
+                          static_cast<std::int32_t>(*macros[height_macro]),
                           static_cast<std::int32_t>(*macros[grey_bytes_macro]),
-                          static_cast<std::int32_t>(*macros[red_bytes_macro]), {}, {}};
+                          static_cast<std::int32_t>(*macros[red_bytes_macro]),
+                          {},
+                          {}};
     return true;
   }
 
@@ -134,11 +152,12 @@ struct Reader {
       return fail({"expected the array ", name});
     }
     const auto close = rest.find(']');
-    const auto declared = close == std::string_view::npos ? std::nullopt : whole_number(rest.substr(1, close - 1));
+    const auto declared =
+        close == std::string_view::npos ? std::nullopt : whole_number(rest.substr(1, close - 1));
     if (!declared) return fail({name, " has no element count"});
     if (*declared != row_bytes * rows) {
       return fail({name, " declares ", std::to_string(*declared), " elements, but the macros give ",
-                  std::to_string(row_bytes * rows)});
+                   std::to_string(row_bytes * rows)});
     }
     rest = trimmed(rest.substr(close + 1));
     if (!starts_with_word(rest, "PROGMEM") || !starts_with_word(rest, "=")) {
@@ -146,7 +165,7 @@ struct Reader {
     }
     bool opened = false;
     std::int64_t rows_read = 0;
-    for (std::string_view line = rest; ; ) {
+    for (std::string_view line = rest;;) {
       line = trimmed(line);
       if (!opened && !line.empty()) {
         if (line.front() != '{') return fail({"expected \"{\" to open ", name});
@@ -155,16 +174,19 @@ struct Reader {
       }
       const bool last = line.size() >= 2 && line.substr(line.size() - 2) == "};";
       if (!line.empty()) {
-        if (!last && line.back() != ',') return fail({name, " row does not end with \",\" or \"};\""});
+        if (!last && line.back() != ',')
+          return fail({name, " row does not end with \",\" or \"};\""});
         if (++rows_read > rows) {
           return fail({name, " has more rows than HEIGHT_PIXELS, ", std::to_string(rows)});
         }
-        if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), name, row_macro, row_bytes, bytes)) return false;
+        if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), name, row_macro, row_bytes,
+                      bytes))
+          return false;
       }
       if (last) {
         if (rows_read != rows) {
           return fail({name, " has ", std::to_string(rows_read), " rows, but HEIGHT_PIXELS is ",
-                      std::to_string(rows)});
+                       std::to_string(rows)});
         }
         return true;
       }
@@ -174,8 +196,8 @@ struct Reader {
     }
   }
 
-  bool read_row(std::string_view row, std::string_view name, std::string_view row_macro, std::int32_t row_bytes,
-                std::vector<std::uint8_t>& bytes) {
+  bool read_row(std::string_view row, std::string_view name, std::string_view row_macro,
+                std::int32_t row_bytes, std::vector<std::uint8_t>& bytes) {
     std::int64_t count = 0;
     while (true) {
       const auto comma = row.find(',');
@@ -188,8 +210,10 @@ struct Reader {
       row.remove_prefix(comma + 1);
     }
     if (count != row_bytes) {
-      const std::string counted = count > row_bytes ? "more than " + std::to_string(row_bytes) : std::to_string(count);
-      return fail({name, " row has ", counted, " bytes, but ", row_macro, " is ", std::to_string(row_bytes)});
+      const std::string counted =
+          count > row_bytes ? "more than " + std::to_string(row_bytes) : std::to_string(count);
+      return fail({name, " row has ", counted, " bytes, but ", row_macro, " is ",
+                   std::to_string(row_bytes)});
     }
     return true;
   }
@@ -205,15 +229,19 @@ struct Reader {
         if (!read_macro(line)) return false;
         continue;
       }
-      if (starts_with_word(line, "const") && starts_with_word(line, "unsigned") && starts_with_word(line, "char")) {
+      if (starts_with_word(line, "const") && starts_with_word(line, "unsigned") &&
+          starts_with_word(line, "char")) {
         if (!grey_done) {
           if (!check_macros()) return false;
-          if (!read_array(line, "Grey_2BPP", "WIDTH_GREY_BYTES", planes->grey_row_bytes, planes->grey)) return false;
+          if (!read_array(line, "Grey_2BPP", "WIDTH_GREY_BYTES", planes->grey_row_bytes,
+                          planes->grey))
+            return false;
           grey_done = true;
           continue;
         }
         if (!red_done) {
-          if (!read_array(line, "Red_1BPP", "WIDTH_RED_BYTES", planes->red_row_bytes, planes->red)) return false;
+          if (!read_array(line, "Red_1BPP", "WIDTH_RED_BYTES", planes->red_row_bytes, planes->red))
+            return false;
           red_done = true;
           continue;
         }

@@ -42,7 +42,8 @@ std::optional<std::string> read_whole_file(const NativeChar* path) {
 // 0, or the errno of the first failure among the write, the flush and the close.
 int write_whole_file(std::FILE* file, std::span<const std::uint8_t> bytes) {
   int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) error = errno;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
+    error = errno;
   if (std::fclose(file) != 0 && error == 0) error = errno;
   return error;
 }
@@ -60,7 +61,8 @@ int run_preview(std::span<const NativeChar* const> args) {
   const auto text = read_whole_file(args[1]);
   if (!text) {
     const int error = errno;
-    std::printf("Error# %d: %s reading the C source: \"%s\"\n", error, std::strerror(error), source_path.c_str());
+    std::printf("Error# %d: %s reading the C source: \"%s\"\n", error, std::strerror(error),
+                source_path.c_str());
     return exit_failure;
   }
   const auto reading = read_c_source(*text);
@@ -84,11 +86,13 @@ int run_preview(std::span<const NativeChar* const> args) {
   std::FILE* output = open_native(args[2], OpenMode::write_binary);
   if (output == nullptr) {
     const int error = errno;
-    std::printf("Error# %d: %s opening the preview file: \"%s\"\n", error, std::strerror(error), preview_path.c_str());
+    std::printf("Error# %d: %s opening the preview file: \"%s\"\n", error, std::strerror(error),
+                preview_path.c_str());
     return exit_failure;
   }
   if (const int error = write_whole_file(output, preview->bmp); error != 0) {
-    std::printf("Error# %d: %s writing the preview file: \"%s\"\n", error, std::strerror(error), preview_path.c_str());
+    std::printf("Error# %d: %s writing the preview file: \"%s\"\n", error, std::strerror(error),
+                preview_path.c_str());
     return exit_failure;
   }
   std::printf("Wrote \"%s\" as the preview bitmap.\n", preview_path.c_str());

@@ -14,7 +14,8 @@ struct Bgr {
 };
 
 // By grey level, then red.
-constexpr std::array<Bgr, 4> grey_colours = {{{255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {0, 0, 0}}};
+constexpr std::array<Bgr, 4> grey_colours = {
+    {{255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {0, 0, 0}}};
 constexpr Bgr red_colour{0, 0, 255};
 
 }  // namespace

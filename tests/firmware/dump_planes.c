@@ -1,10 +1,10 @@
 /* Test firmware for an ATmega2560: includes a file written by bmp2epd, reads every byte of both
  * planes back out of flash with pgm_read_byte, and prints the four macros and both arrays on
  * UART0, then stops the simulated CPU. Build with -DPICTURE_SOURCE='"path/picture.c"'. */
+#include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/pgmspace.h>
 #include <avr/sleep.h>
-#include <avr/interrupt.h>
 
 #include PICTURE_SOURCE
 

@@ -45,8 +45,8 @@ std::vector<std::uint8_t> headers(std::int32_t width, std::int32_t height, std::
   append_u32(out, size_image);
   append_u32(out, 2835);  // 72 dpi
   append_u32(out, 2835);
-  append_u32(out, 0);  // colours used
-  append_u32(out, 0);  // important colours
+  append_u32(out, 0);             // colours used
+  append_u32(out, 0);             // important colours
   out.resize(14 + info_size, 0);  // a longer header's further fields stay 0
   return out;
 }
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> headers(std::int32_t width, std::int32_t height, std::
 }  // namespace
 
 Picture picture_from_rows(const std::vector<std::string>& rows) {
-  Picture picture{static_cast<std::int32_t>(rows.front().size()),
-                  static_cast<std::int32_t>(rows.size()), {}};
+  Picture picture{
+      static_cast<std::int32_t>(rows.front().size()), static_cast<std::int32_t>(rows.size()), {}};
   for (const auto& row : rows) {
     for (const char letter : row) picture.pixels.push_back(class_colour(letter));
   }
@@ -81,9 +81,9 @@ std::vector<std::uint8_t> make_bmp(const Picture& picture, const BmpLayout& layo
   const std::uint32_t off_bits = 14 + layout.info_header_size + layout.gap;
   const std::uint32_t size_image = layout.size_image.value_or(rows_bytes + layout.trailing);
   const std::uint32_t file_size = off_bits + rows_bytes + layout.trailing;
-  auto out = headers(picture.width, layout.top_down ? -picture.height : picture.height,
-                     layout.bit_count, layout.compression, layout.info_header_size, off_bits,
-                     size_image, file_size);
+  auto out =
+      headers(picture.width, layout.top_down ? -picture.height : picture.height, layout.bit_count,
+              layout.compression, layout.info_header_size, off_bits, size_image, file_size);
   out.resize(off_bits, 0x5A);  // the gap holds bytes that must not be taken for pixels
   for (std::int32_t i = 0; i < picture.height; ++i) {
     const std::int32_t y = layout.top_down ? i : picture.height - 1 - i;
@@ -109,7 +109,8 @@ std::vector<std::uint8_t> make_bmp_of_depth(std::uint16_t bit_count, std::int32_
 }
 
 void put_u32(std::vector<std::uint8_t>& file, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) file.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    file.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void put_u16(std::vector<std::uint8_t>& file, std::size_t offset, std::uint16_t value) {

@@ -43,7 +43,7 @@ struct BmpLayout {
   bool top_down = false;
   std::uint16_t bit_count = 24;
   std::uint32_t compression = 0;
-  std::uint8_t filler = 0xA5;               // row padding, which must never be read
+  std::uint8_t filler = 0xA5;  // row padding, which must never be read
 };
 
 std::vector<std::uint8_t> make_bmp(const Picture& picture, const BmpLayout& layout = {});

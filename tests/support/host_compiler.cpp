@@ -39,8 +39,10 @@ Compiled compile_as_c99(const std::filesystem::path& c_file) {
 Compiled compile_as_cpp(const std::filesystem::path& c_file) {
   const ScratchDir dir;
   const auto wrapper = dir / "wrapper.cpp";
-  write_file(wrapper, "#include " + quoted(c_file) +
-                          "\nunsigned first_bytes() { return Grey_2BPP[0] + Red_1BPP[0] + WIDTH_GREY_BYTES; }\n");
+  write_file(
+      wrapper,
+      "#include " + quoted(c_file) +
+          "\nunsigned first_bytes() { return Grey_2BPP[0] + Red_1BPP[0] + WIDTH_GREY_BYTES; }\n");
   return compile("\"" BMP2EPD_HOST_CXX "\" -std=c++17 -x c++", wrapper);
 }
 

@@ -15,12 +15,14 @@ std::string format(const char* format, int value) {
   return text;
 }
 
-void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int row_bytes, int height) {
+void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int row_bytes,
+                 int height) {
   for (int d = 0; d < height; ++d) {
     for (int i = 0; i < row_bytes; ++i) {
       if (i > 0) out += ",";
-      out += format("0x%02X", plane.at(static_cast<std::size_t>(d) * static_cast<std::size_t>(row_bytes) +
-                                       static_cast<std::size_t>(i)));
+      out += format("0x%02X",
+                    plane.at(static_cast<std::size_t>(d) * static_cast<std::size_t>(row_bytes) +
+                             static_cast<std::size_t>(i)));
     }
     out += d == height - 1 ? "};\n" : ",\n   ";
   }
@@ -38,7 +40,8 @@ Planes reference_planes(const Picture& picture) {
     for (std::size_t x = 0; x < width; ++x) {
       const Rgb& p = picture.pixels.at(y * width + x);
       const auto pixel = bmp2epd::classify_pixel(p.r, p.g, p.b);
-      planes.grey.at(y * gw + x / 4) |= static_cast<std::uint8_t>(pixel.grey_level << (6 - 2 * (x % 4)));
+      planes.grey.at(y * gw + x / 4) |=
+          static_cast<std::uint8_t>(pixel.grey_level << (6 - 2 * (x % 4)));
       planes.red.at(y * rw + x / 8) |= static_cast<std::uint8_t>(pixel.red << (7 - x % 8));
     }
   }
@@ -65,7 +68,8 @@ Planes planes_from_c_source(const std::string& text) {
   Planes planes;
   const auto red_start = text.find("Red_1BPP[");
   for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
-    const auto value = static_cast<std::uint8_t>(std::strtoul(text.substr(at + 2, 2).c_str(), nullptr, 16));
+    const auto value =
+        static_cast<std::uint8_t>(std::strtoul(text.substr(at + 2, 2).c_str(), nullptr, 16));
     (at < red_start ? planes.grey : planes.red).push_back(value);
   }
   return planes;

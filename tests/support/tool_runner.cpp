@@ -50,7 +50,8 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 }  // namespace
 
-ToolRun run_program(const std::string& program_name, const std::vector<std::filesystem::path>& args) {
+ToolRun run_program(const std::string& program_name,
+                    const std::vector<std::filesystem::path>& args) {
   const std::wstring program = std::filesystem::path(program_name).native();
   std::wstring command_line = quoted(program);
   for (const auto& arg : args) command_line += L" " + quoted(arg.native());
@@ -58,7 +59,8 @@ ToolRun run_program(const std::string& program_name, const std::vector<std::file
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+    throw std::runtime_error("CreatePipe failed");
   const Handle reader(read_end);
   Handle writer(write_end);
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -81,7 +83,8 @@ ToolRun run_program(const std::string& program_name, const std::vector<std::file
   ToolRun run;
   std::array<char, 4096> buffer{};
   DWORD got = 0;
-  while (ReadFile(read_end, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+  while (ReadFile(read_end, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+         got > 0) {
     run.output.append(buffer.data(), got);
   }
   WaitForSingleObject(process.hProcess, INFINITE);
