@@ -68,7 +68,7 @@ TEST(BmpSuite, EveryFileConvertsOrIsRefusedCleanly) {
       if (same_pixels.count(name) != 0) {
         const auto planes = planes_from_c_source(read_file(output));
         if (!first_planes) first_planes = planes;
-        EXPECT_TRUE(planes == *first_planes) << "planes differ from those of the other copies";
+        EXPECT_EQ(planes, *first_planes) << "planes differ from those of the other copies";
       }
       if (host_compilers_available()) {
         const auto compiled = compile_as_c99(output);

@@ -68,14 +68,14 @@ TEST(EditorFiles, ConvertToTheSamePlanesAsTheBuildersFile) {
   const ScratchDir dir;
   write_file(dir / "builder.bmp", make_bmp(source));
   const Planes expected = convert(dir / "builder.bmp").planes;
-  ASSERT_TRUE(expected == reference_planes(source));
+  ASSERT_EQ(expected, reference_planes(source));
 
   for (const auto& file : editor_files) {
     SCOPED_TRACE(file.name);
     const auto converted = convert(editors / file.name);
     if (file.bit_count == 24) {
       EXPECT_EQ(converted.run.status, 0) << converted.run.output;
-      EXPECT_TRUE(converted.planes == expected);
+      EXPECT_EQ(converted.planes, expected);
     } else {
       EXPECT_EQ(converted.run.status, 1);
       EXPECT_NE(converted.run.output.find("the  input  BMP  is  " + std::to_string(file.bit_count) +

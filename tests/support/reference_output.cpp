@@ -30,6 +30,15 @@ void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int r
 
 }  // namespace
 
+void PrintTo(const Planes& planes, std::ostream* out) {
+  for (const auto& [name, bytes] :
+       {std::pair{"grey", &planes.grey}, std::pair{"red", &planes.red}}) {
+    *out << name << " {";
+    for (const std::uint8_t byte : *bytes) *out << format(" %02X", byte);
+    *out << " } ";
+  }
+}
+
 Planes reference_planes(const Picture& picture) {
   const auto width = static_cast<std::size_t>(picture.width);
   const auto height = static_cast<std::size_t>(picture.height);

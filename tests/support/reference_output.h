@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct Planes {
   std::vector<std::uint8_t> red;   // rows top first, (width + 7) / 8 bytes a row
   friend bool operator==(const Planes&, const Planes&) = default;
 };
+
+// How GoogleTest shows planes that differ: each byte in hex.
+void PrintTo(const Planes& planes, std::ostream* out);
 
 Planes reference_planes(const Picture& picture);
 
