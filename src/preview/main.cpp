@@ -1,4 +1,5 @@
 // bmp2epd-preview: draws a C source file written by bmp2epd as the panel will show it.
+#include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -25,26 +26,30 @@ void print_preview_usage(NativeStringView program_name) {
   std::printf("  [preview] is 24-bit BMP of what the panel shows\n");
 }
 
-// The whole file, or nothing with errno set.
+// The whole file, or nothing with errno set where the library set it. Read in pieces until
+// its end, which also serves pipes and refuses folders.
 std::optional<std::string> read_whole_file(const NativeChar* path) {
+  errno = 0;
   const FilePtr file(open_native(path, OpenMode::read_binary));
   if (!file) return std::nullopt;
-  const auto size = stream_size(file.get());
-  if (!size || *size > SIZE_MAX || !seek_to(file.get(), 0)) return std::nullopt;
-  std::string text(static_cast<std::size_t>(*size), '\0');
-  if (std::fread(text.data(), 1, text.size(), file.get()) != text.size()) {
-    if (errno == 0) errno = EIO;
-    return std::nullopt;
-  }
+  std::string text;
+  std::array<char, 1 << 16> piece{};
+  std::size_t got = 0;
+  do {
+    got = std::fread(piece.data(), 1, piece.size(), file.get());
+    text.append(piece.data(), got);
+  } while (got == piece.size());
+  if (std::ferror(file.get())) return std::nullopt;
   return text;
 }
 
 // 0, or the errno of the first failure among the write, the flush and the close.
 int write_whole_file(std::FILE* file, std::span<const std::uint8_t> bytes) {
   int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
-    error = errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   return error;
 }
 
@@ -60,7 +65,7 @@ int run_preview(std::span<const NativeChar* const> args) {
   std::printf("Reading C source: %s\n", source_path.c_str());
   const auto text = read_whole_file(args[1]);
   if (!text) {
-    const int error = errno;
+    const int error = errno != 0 ? errno : EIO;
     std::printf("Error# %d: %s reading the C source: \"%s\"\n", error, std::strerror(error),
                 source_path.c_str());
     return exit_failure;
