@@ -186,10 +186,9 @@ void append_row(TextBuffer& text, std::span<const std::uint8_t> row, bool last_r
     const auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
     char* out = text.reserve(piece.size() * hex_byte_length + slack);
     std::size_t i = 0;
-    if (start == 0) {  // the row's first byte has no comma before it
-      out = put_hex_byte(out, piece[0]);
-      std::memmove(out - hex_byte_length, out - hex_byte_length + 1, hex_byte_length - 1);
-      --out;
+    if (start == 0) {  // the row's first byte: its text without the comma
+      std::memcpy(out, hex_bytes[piece[0]].data() + 1, hex_byte_length - 1);
+      out += hex_byte_length - 1;
       i = 1;
     }
     // Four at a time: the loop's own counting costs as much as the copy of one byte's text.
