@@ -15,15 +15,6 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-// Closes the output and returns 0, or the errno of the first failure among the writes, the
-// flush and the close: a full disk often shows only when the last buffer goes out.
-int finish_output(FilePtr output, int write_error) {
-  std::FILE* file = output.release();
-  if (write_error == 0 && std::fflush(file) != 0) write_error = errno;
-  if (std::fclose(file) != 0 && write_error == 0) write_error = errno;
-  return write_error;
-}
-
 void print_output_error(int error, const char* doing, const std::string& path) {
   std::printf("Error# %d: %s %s the 2bpp grey + 1bpp red output file: \"%s\"\n", error,
               std::strerror(error), doing, path.c_str());

@@ -39,6 +39,11 @@ using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 // costs more in page faults than reading the file.
 LargeBuffer allocate_large_buffer(std::size_t size);
 
+// Flushes and closes an output stream. Returns 0, or the errno of the first failure among
+// the earlier writes (write_error), the flush and the close: a full disk often shows only
+// when the last buffer goes out.
+int finish_output(FilePtr output, int write_error);
+
 // Opens a file by its native name; on failure returns null and leaves errno set.
 std::FILE* open_native(const NativeChar* path, OpenMode mode);
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "cli/platform.h"
 #include "preview/c_source_reader.h"
@@ -44,13 +45,9 @@ std::optional<std::string> read_whole_file(const NativeChar* path) {
 }
 
 // 0, or the errno of the first failure among the write, the flush and the close.
-int write_whole_file(std::FILE* file, std::span<const std::uint8_t> bytes) {
-  int error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    error = errno != 0 ? errno : EIO;
-  }
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  return error;
+int write_whole_file(FilePtr file, std::span<const std::uint8_t> bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return finish_output(std::move(file), written ? 0 : (errno != 0 ? errno : EIO));
 }
 
 int run_preview(std::span<const NativeChar* const> args) {
@@ -88,14 +85,14 @@ int run_preview(std::span<const NativeChar* const> args) {
   std::printf("dark:     %" PRIu64 "\n", preview->counts.dark);
   std::printf("red:      %" PRIu64 "\n", preview->counts.red);
 
-  std::FILE* output = open_native(args[2], OpenMode::write_binary);
-  if (output == nullptr) {
+  FilePtr output(open_native(args[2], OpenMode::write_binary));
+  if (!output) {
     const int error = errno;
     std::printf("Error# %d: %s opening the preview file: \"%s\"\n", error, std::strerror(error),
                 preview_path.c_str());
     return exit_failure;
   }
-  if (const int error = write_whole_file(output, preview->bmp); error != 0) {
+  if (const int error = write_whole_file(std::move(output), preview->bmp); error != 0) {
     std::printf("Error# %d: %s writing the preview file: \"%s\"\n", error, std::strerror(error),
                 preview_path.c_str());
     return exit_failure;
