@@ -164,9 +164,8 @@ TEST_F(Cli, OutputThatCannotBeOpenedFails) {
 TEST_F(Cli, TheExampleSourceIsWhatTheToolWritesForTheExamplePicture) {
   const fs::path examples = BMP2EPD_EXAMPLES_DIR;
   ASSERT_EQ(run_tool({examples / "badge.bmp", output}).status, 0);
-  const auto without_comment = [](const std::string& text) { return text.substr(text.find('\n')); };
-  EXPECT_EQ(without_comment(read_file(output)),
-            without_comment(platform_text(read_file(examples / "badge.c"))));
+  EXPECT_EQ(without_comment_line(read_file(output)),
+            without_comment_line(platform_text(read_file(examples / "badge.c"))));
 }
 
 #ifdef __linux__

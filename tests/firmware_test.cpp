@@ -2,12 +2,12 @@
 // in flash with avr-nm, and read back through pgm_read_byte under simavr (tests/firmware/).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <sstream>
 
 #include "support/bmp_builder.h"
 #include "support/reference_output.h"
+#include "support/shell.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
 
@@ -19,18 +19,6 @@ namespace fs = std::filesystem;
 bool avr_tools_available() {
   return !std::string(BMP2EPD_AVR_GCC).empty() && !std::string(BMP2EPD_AVR_NM).empty() &&
          !std::string(BMP2EPD_SIMAVR).empty();
-}
-
-std::string quoted(const fs::path& path) {
-  std::string text = "'";
-  text += path.string();
-  text += "'";
-  return text;
-}
-
-// Runs a shell command with its output in a file; returns whether it succeeded.
-bool run_logged(const std::string& command, const fs::path& log) {
-  return std::system((command + " > " + quoted(log) + " 2>&1").c_str()) == 0;
 }
 
 // What the firmware printed: "NAME value" lines for the macros, then each plane as
@@ -128,11 +116,11 @@ TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560) {
     ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) +
                                " -mmcu=atmega2560 -Os -std=c99 -Wall -Werror " +
                                "-DPICTURE_SOURCE='\"" + (dir / "picture.c").string() + "\"' " +
-                               quoted(BMP2EPD_FIRMWARE_SOURCE) + " -o " + quoted(elf),
+                               shell_quoted(BMP2EPD_FIRMWARE_SOURCE) + " -o " + shell_quoted(elf),
                            dir / "build.log"))
         << read_file(dir / "build.log");
 
-    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + quoted(elf),
+    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + shell_quoted(elf),
                            dir / "nm.log"));
     const auto in_elf = symbols(read_file(dir / "nm.log"));
     ASSERT_EQ(in_elf.count("Grey_2BPP"), 1u);
@@ -140,9 +128,9 @@ TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560) {
     EXPECT_EQ(in_elf.at("Grey_2BPP").type, 'T') << "Grey_2BPP is not in flash";
     EXPECT_EQ(in_elf.at("Red_1BPP").type, 'T') << "Red_1BPP is not in flash";
 
-    ASSERT_TRUE(
-        run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + quoted(elf),
-                   dir / "uart.log"));
+    ASSERT_TRUE(run_logged(
+        "timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + shell_quoted(elf),
+        dir / "uart.log"));
     const auto dump = parse_uart(read_file(dir / "uart.log"));
     const auto width = static_cast<unsigned long>(c.picture.width);
     const auto height = static_cast<unsigned long>(c.picture.height);

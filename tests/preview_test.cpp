@@ -16,9 +16,6 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-// The file without its comment line, which names the picture it was made from.
-std::string without_comment(const std::string& text) { return text.substr(text.find('\n') + 1); }
-
 std::string count_lines(const Picture& picture) {
   std::uint64_t white = 0, mid_grey = 0, dark = 0, red = 0;
   for (const auto& p : picture.pixels) {
@@ -61,7 +58,7 @@ TEST_F(Preview, ConvertingThePreviewGivesTheSameSource) {
                               "\" as the preview bitmap.\n"));
       EXPECT_EQ(run.status, 0);
       ASSERT_EQ(run_tool({preview, again}).status, 0);
-      EXPECT_EQ(without_comment(read_file(again)), without_comment(read_file(source)));
+      EXPECT_EQ(without_comment_line(read_file(again)), without_comment_line(read_file(source)));
     }
   }
 }

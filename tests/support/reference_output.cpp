@@ -73,6 +73,10 @@ std::string reference_c_source(const std::string& shown_path, const Picture& pic
   return out;
 }
 
+std::string without_comment_line(const std::string& text) {
+  return text.substr(text.find('\n') + 1);
+}
+
 Planes planes_from_c_source(const std::string& text) {
   Planes planes;
   const auto red_start = text.find("Red_1BPP[");

@@ -25,6 +25,9 @@ Planes reference_planes(const Picture& picture);
 // The whole file with "\n" line ends, as a text-mode stream receives it.
 std::string reference_c_source(const std::string& shown_path, const Picture& picture);
 
+// A generated file without its first line, the comment that names the picture it came from.
+std::string without_comment_line(const std::string& text);
+
 // Reads both arrays back out of a generated file, for comparing planes rather than text.
 Planes planes_from_c_source(const std::string& text);
 

@@ -1,0 +1,18 @@
+#include "support/shell.h"
+
+#include <cstdlib>
+
+namespace test {
+
+std::string shell_quoted(const std::filesystem::path& path) {
+  std::string text = "\"";  // built in steps: GCC 12 warns falsely on "\"" + s + "\""
+  text += path.string();
+  text += '"';
+  return text;
+}
+
+bool run_logged(const std::string& command, const std::filesystem::path& log) {
+  return std::system((command + " > " + shell_quoted(log) + " 2>&1").c_str()) == 0;
+}
+
+}  // namespace test

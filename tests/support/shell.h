@@ -1,0 +1,15 @@
+// Shell commands for the tests that drive other tools: compilers, avr-nm, simavr.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace test {
+
+// A path as one word of a shell command.
+std::string shell_quoted(const std::filesystem::path& path);
+
+// Runs a shell command with its standard output and error in the log; true when it succeeded.
+bool run_logged(const std::string& command, const std::filesystem::path& log);
+
+}  // namespace test
