@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <variant>
 
 #include "bmp/bmp_loader.h"
 #include "planes/c_source_writer.h"
+#include "planes/plane_layout.h"
 #include "support/bmp_builder.h"
 #include "support/test_files.h"
 
@@ -28,9 +30,8 @@ void BM_LoadBmp(benchmark::State& state) {
   const auto& path =
       picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    bmp2epd::BITMAPINFOHEADER header;
-    auto pixels = bmp2epd::load_bmp(path.c_str(), header);
-    benchmark::DoNotOptimize(pixels);
+    auto result = bmp2epd::load_bmp(path.c_str(), bmp2epd::planes_fit_c_arrays);
+    benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
@@ -39,11 +40,11 @@ void BM_LoadBmp(benchmark::State& state) {
 void BM_WriteCSource(benchmark::State& state) {
   const auto& path =
       picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  bmp2epd::BITMAPINFOHEADER header;
-  const auto pixels = bmp2epd::load_bmp(path.c_str(), header);
+  const auto result = bmp2epd::load_bmp(path.c_str(), bmp2epd::planes_fit_c_arrays);
+  const auto& picture = std::get<bmp2epd::Rgb24Picture>(result);
   const bmp2epd::FilePtr sink(std::fopen("/dev/null", "w"));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bmp2epd::write_c_source(sink.get(), "picture.bmp", header, *pixels));
+    benchmark::DoNotOptimize(bmp2epd::write_c_source(sink.get(), "picture.bmp", picture));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));  // pixels
 }

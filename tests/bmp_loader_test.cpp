@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <variant>
 
 #include "planes/c_source_writer.h"
+#include "planes/plane_layout.h"
 #include "support/bmp_builder.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
@@ -13,26 +16,27 @@ namespace {
 
 using namespace test;
 
-struct Loaded {
-  std::optional<bmp2epd::PixelBlock> pixels;
-  bmp2epd::BITMAPINFOHEADER header;
-};
-
-Loaded load_bytes(const std::vector<std::uint8_t>& file) {
+bmp2epd::LoadResult load_bytes(const std::vector<std::uint8_t>& file) {
   ScratchDir dir;
   write_file(dir / "in.bmp", file);
-  Loaded loaded;
-  loaded.header.biWidth = 12345;  // shows whether a failed load touched the record
-  loaded.pixels = bmp2epd::load_bmp((dir / "in.bmp").c_str(), loaded.header);
-  return loaded;
+  return bmp2epd::load_bmp((dir / "in.bmp").c_str(), bmp2epd::planes_fit_c_arrays);
+}
+
+const bmp2epd::Rgb24Picture* picture_of(const bmp2epd::LoadResult& result) {
+  return std::get_if<bmp2epd::Rgb24Picture>(&result);
+}
+
+bool is_unreadable(const bmp2epd::LoadResult& result) {
+  const auto* failure = std::get_if<bmp2epd::LoadFailure>(&result);
+  return failure != nullptr && failure->reason == bmp2epd::LoadFailure::Reason::unreadable;
 }
 
 // The planes that the loaded picture converts to, read back from the writer's text.
-Planes converted_planes(const Loaded& loaded) {
+Planes converted_planes(const bmp2epd::Rgb24Picture& picture) {
   ScratchDir dir;
   {
     const bmp2epd::FilePtr out(std::fopen((dir / "out.c").string().c_str(), "wb"));
-    EXPECT_EQ(bmp2epd::write_c_source(out.get(), {}, loaded.header, *loaded.pixels), 0);
+    EXPECT_EQ(bmp2epd::write_c_source(out.get(), {}, picture), 0);
   }
   return planes_from_c_source(read_file(dir / "out.c"));
 }
@@ -61,20 +65,22 @@ TEST(BmpLoader, AcceptsUncompressed24BitLayouts) {
   const Picture picture = asymmetric_picture(7, 5);
   for (const auto& c : accepted) {
     SCOPED_TRACE(c.name);
-    const auto loaded = load_bytes(make_bmp(picture, c.layout));
-    ASSERT_TRUE(loaded.pixels);
-    EXPECT_EQ(loaded.header.biWidth, 7);
-    EXPECT_EQ(loaded.header.biHeight, c.layout.top_down ? -5 : 5);
-    EXPECT_EQ(loaded.header.biBitCount, 24);
-    EXPECT_EQ(converted_planes(loaded), reference_planes(picture));
+    const auto result = load_bytes(make_bmp(picture, c.layout));
+    const auto* loaded = picture_of(result);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->header.biWidth, 7);
+    EXPECT_EQ(loaded->header.biHeight, c.layout.top_down ? -5 : 5);
+    EXPECT_EQ(loaded->geometry.top_down, c.layout.top_down);
+    EXPECT_EQ(converted_planes(*loaded), reference_planes(picture));
   }
 }
 
-TEST(BmpLoader, ReadsOtherDepthsForTheDriverToRefuse) {
+TEST(BmpLoader, NamesOtherDepthsForTheDriverToRefuse) {
   for (const int depth : {1, 4, 8, 16, 32}) {
-    const auto loaded = load_bytes(make_bmp_of_depth(static_cast<std::uint16_t>(depth), 5, 3));
-    ASSERT_TRUE(loaded.pixels) << depth;
-    EXPECT_EQ(loaded.header.biBitCount, depth);
+    const auto result = load_bytes(make_bmp_of_depth(static_cast<std::uint16_t>(depth), 5, 3));
+    const auto* other = std::get_if<bmp2epd::OtherDepth>(&result);
+    ASSERT_TRUE(other) << depth;
+    EXPECT_EQ(other->header.biBitCount, depth);
   }
 }
 
@@ -108,7 +114,7 @@ const RejectCase rejected[] = {
     {"bfOffBits past the last row's start", at::bfOffBits, 55},
 };
 
-TEST(BmpLoader, RefusesDamagedHeadersAndLeavesTheRecord) {
+TEST(BmpLoader, RefusesDamagedHeaders) {
   for (const auto& c : rejected) {
     SCOPED_TRACE(c.name);
     auto file = make_bmp(asymmetric_picture(5, 4));
@@ -117,24 +123,31 @@ TEST(BmpLoader, RefusesDamagedHeadersAndLeavesTheRecord) {
     } else {
       put_u32(file, c.offset, c.value);
     }
-    const auto loaded = load_bytes(file);
-    EXPECT_FALSE(loaded.pixels);
-    EXPECT_EQ(loaded.header.biWidth, 12345);
+    EXPECT_TRUE(is_unreadable(load_bytes(file)));
   }
 }
 
 TEST(BmpLoader, RefusesOtherDepthsWhosePixelDataIsShort) {
   auto file = make_bmp_of_depth(8, 5, 3);
   file.pop_back();
-  EXPECT_FALSE(load_bytes(file).pixels);
+  EXPECT_TRUE(is_unreadable(load_bytes(file)));
+}
+
+TEST(BmpLoader, RefusesRowsCutShortWhateverBiSizeImageSays) {
+  for (const std::uint32_t size_image : {0U, 16U * 4 - 1}) {
+    auto file = make_bmp(asymmetric_picture(5, 4));
+    put_u32(file, at::biSizeImage, size_image);
+    file.pop_back();
+    EXPECT_TRUE(is_unreadable(load_bytes(file))) << size_image;
+  }
 }
 
 TEST(BmpLoader, EveryTruncationFails) {
   const auto file = make_bmp(asymmetric_picture(5, 3), {.info_header_size = 124, .gap = 3});
-  ASSERT_TRUE(load_bytes(file).pixels);
+  ASSERT_TRUE(picture_of(load_bytes(file)));
   for (std::size_t size = 0; size < file.size(); ++size) {
     const std::vector<std::uint8_t> prefix(file.begin(), file.begin() + static_cast<long>(size));
-    EXPECT_FALSE(load_bytes(prefix).pixels) << size << " bytes";
+    EXPECT_TRUE(is_unreadable(load_bytes(prefix))) << size << " bytes";
   }
 }
 
@@ -156,23 +169,24 @@ TEST(BmpLoader, HeaderBitFlipsEndInADocumentedOutcome) {
       SCOPED_TRACE("byte " + std::to_string(offset) + " ^ " + std::to_string(flip));
       auto damaged = file;
       damaged[offset] = static_cast<std::uint8_t>(damaged[offset] ^ flip);
-      const auto loaded = load_bytes(damaged);
+      const auto result = load_bytes(damaged);
+      const auto* loaded = picture_of(result);
       if (is_ignored_header_byte(offset)) {
-        ASSERT_TRUE(loaded.pixels);
-        ASSERT_EQ(converted_planes(loaded), reference_planes(picture));
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(converted_planes(*loaded), reference_planes(picture));
       }
-      if (!loaded.pixels) {
+      if (is_unreadable(result)) {
         ++refused;
-      } else if (loaded.header.biBitCount != 24) {
+      } else if (std::holds_alternative<bmp2epd::OtherDepth>(result)) {
         ++other_depth;
       } else {
         // Whatever the damage, an accepted picture converts into arrays of their declared sizes.
+        ASSERT_TRUE(loaded);
         ++converted;
-        const auto geometry = bmp2epd::rgb24_geometry(loaded.header);
-        ASSERT_TRUE(geometry);
-        const auto planes = converted_planes(loaded);
-        ASSERT_EQ(planes.grey.size(), static_cast<std::size_t>(geometry->grey_size()));
-        ASSERT_EQ(planes.red.size(), static_cast<std::size_t>(geometry->red_size()));
+        const auto layout = bmp2epd::plane_layout(loaded->geometry.width, loaded->geometry.height);
+        const auto planes = converted_planes(*loaded);
+        ASSERT_EQ(planes.grey.size(), static_cast<std::size_t>(layout.grey_size()));
+        ASSERT_EQ(planes.red.size(), static_cast<std::size_t>(layout.red_size()));
       }
     }
   }
@@ -181,10 +195,13 @@ TEST(BmpLoader, HeaderBitFlipsEndInADocumentedOutcome) {
   EXPECT_GT(converted, 0);
 }
 
-TEST(BmpLoader, MissingFileFails) {
+TEST(BmpLoader, MissingFileFailsWithItsErrno) {
   ScratchDir dir;
-  bmp2epd::BITMAPINFOHEADER header;
-  EXPECT_FALSE(bmp2epd::load_bmp((dir / "absent.bmp").c_str(), header));
+  const auto result = bmp2epd::load_bmp((dir / "absent.bmp").c_str(), bmp2epd::planes_fit_c_arrays);
+  const auto* failure = std::get_if<bmp2epd::LoadFailure>(&result);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->reason, bmp2epd::LoadFailure::Reason::cannot_open);
+  EXPECT_EQ(failure->error_number, ENOENT);
 }
 
 }  // namespace

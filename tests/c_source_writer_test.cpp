@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstring>
 
 #include "bmp/bmp_headers.h"
 #include "support/bmp_builder.h"
@@ -18,45 +18,37 @@ struct Written {
   std::string text;
 };
 
-// Runs the writer on a built file's header and pixel block, through a binary stream so that
-// the text is compared with "\n" line ends on every platform.
-Written write_from_file_bytes(const std::vector<std::uint8_t>& file,
-                              const std::filesystem::path& shown_path = "pic.bmp") {
+// The picture as the loader hands it over: the built file's header, geometry and rows.
+bmp2epd::Rgb24Picture picture_from_file_bytes(const std::vector<std::uint8_t>& file) {
   const auto header = bmp2epd::parse_info_header(std::span(file).subspan<14, 40>());
   const std::uint32_t offset = bmp2epd::parse_file_header(std::span(file).first<14>()).bfOffBits;
-  const auto pixels = std::span(file).subspan(offset, header.biSizeImage);
+  const auto geometry = bmp2epd::rgb24_geometry(header);
+  EXPECT_TRUE(geometry);
+  auto pixels = bmp2epd::PixelBlock::allocate(file.size() - offset);
+  EXPECT_TRUE(pixels);
+  std::memcpy(pixels->data(), file.data() + offset, pixels->size());
+  return {header, *geometry, std::move(*pixels)};
+}
+
+// Runs the writer on a built file's picture, through a binary stream so that the text is
+// compared with "\n" line ends on every platform.
+Written write_from_file_bytes(const std::vector<std::uint8_t>& file,
+                              const std::filesystem::path& shown_path = "pic.bmp") {
+  const auto picture = picture_from_file_bytes(file);
   ScratchDir dir;
   const auto out_path = dir / "out.c";
   int status = 0;
   {
     const bmp2epd::FilePtr out(std::fopen(out_path.string().c_str(), "wb"));
-    status = bmp2epd::write_c_source(out.get(), shown_path.native(), header, pixels);
+    status = bmp2epd::write_c_source(out.get(), shown_path.native(), picture);
   }
   return {status, read_file(out_path)};
 }
 
-TEST(CSourceWriter, WorkedExampleByteForByte) {
-  const Rgb light_grey{171, 171, 171};
-  const Rgb yellow{255, 255, 0};
-  Picture picture{9, 2, {white, red, mid_grey, black, yellow, light_grey, white, white, red}};
-  picture.pixels.resize(18, white);
-
-  const auto written = write_from_file_bytes(make_bmp(picture));
+TEST(CSourceWriter, TheREADMEsExampleByteForByte) {
+  const auto written = write_from_file_bytes(make_bmp(readme_example_picture()));
   EXPECT_EQ(written.status, 0);
-  EXPECT_EQ(written.text,
-            "//Source image file: \"pic.bmp\"\n"
-            "#define HEIGHT_PIXELS    (2)\n"
-            "#define WIDTH_PIXELS     (9)\n"
-            "#define WIDTH_GREY_BYTES (3)\n"
-            "#define WIDTH_RED_BYTES  (2)\n"
-            "\n"
-            "const unsigned char Grey_2BPP[6] PROGMEM = \n"
-            "  {0x07,0xF0,0x00,\n"
-            "   0x00,0x00,0x00};\n"
-            "\n"
-            "const unsigned char Red_1BPP[4] PROGMEM =\n"
-            "  {0x40,0x80,\n"
-            "   0x00,0x00};\n");
+  EXPECT_EQ(written.text, readme_example_source);
 }
 
 TEST(CSourceWriter, OneRedPixel) {
@@ -108,14 +100,6 @@ TEST(CSourceWriter, WritesAPathLongerThanItsTextBufferWhole) {
   const auto written = write_from_file_bytes(make_bmp(picture_from_rows({"R"})), path);
   EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1),
             "//Source image file: \"" + path + "\"\n");
-}
-
-TEST(CSourceWriter, RefusesABlockShorterThanItsRows) {
-  auto file = make_bmp(asymmetric_picture(5, 4));
-  put_u32(file, at::biSizeImage, 16 * 4 - 1);
-  const auto written = write_from_file_bytes(file);
-  EXPECT_EQ(written.status, EINVAL);
-  EXPECT_EQ(written.text, "");
 }
 
 }  // namespace

@@ -83,11 +83,8 @@ struct FirmwareCase {
 };
 
 std::vector<FirmwareCase> firmware_cases() {
-  Picture worked_example = picture_from_rows({"WRGKKKWWR", "WWWWWWWWW"});
-  worked_example.pixels[4] = {255, 255, 0};    // yellow
-  worked_example.pixels[5] = {171, 171, 171};  // on a band edge: dark
   return {
-      {"worked example, 9 x 2", worked_example, false,
+      {"the README's example, 9 x 2", readme_example_picture(), false,
        Planes{{0x07, 0xF0, 0x00, 0x00, 0x00, 0x00}, {0x40, 0x80, 0x00, 0x00}}},
       {"width 1, top-down", picture_from_rows({"R", "W", "G", "K"}), true,
        Planes{{0x00, 0x00, 0x40, 0xC0}, {0x80, 0x00, 0x00, 0x00}}},

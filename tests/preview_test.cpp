@@ -100,80 +100,18 @@ TEST_F(Preview, WrongArgumentCountShowsTheUsage) {
   EXPECT_EQ(run.status, 1);
 }
 
-// The worked example's file, line by line; each case changes it and names the line and the fault.
-const char* const valid_source =
-    "//Source image file: \"pic.bmp\"\n"             // 1
-    "#define HEIGHT_PIXELS    (2)\n"                 // 2
-    "#define WIDTH_PIXELS     (9)\n"                 // 3
-    "#define WIDTH_GREY_BYTES (3)\n"                 // 4
-    "#define WIDTH_RED_BYTES  (2)\n"                 // 5
-    "\n"                                             // 6
-    "const unsigned char Grey_2BPP[6] PROGMEM = \n"  // 7
-    "  {0x07,0xF0,0x00,\n"                           // 8
-    "   0x00,0x00,0x00};\n"                          // 9
-    "\n"                                             // 10
-    "const unsigned char Red_1BPP[4] PROGMEM =\n"    // 11
-    "  {0x40,0x80,\n"                                // 12
-    "   0x00,0x00};\n";                              // 13
-
-struct BadSource {
-  std::string from, to;  // the change to the valid file
-  std::string error;     // the line that names it
-};
-
-const BadSource bad_sources[] = {
-    {"#define HEIGHT_PIXELS    (2)\n", "", "line 6: no #define HEIGHT_PIXELS before the arrays"},
-    {"(2)\n#define WIDTH_PIXELS", "(2)\n#define HEIGHT_PIXELS (2)\n#define WIDTH_PIXELS",
-     "line 3: HEIGHT_PIXELS is defined twice"},
-    {"HEIGHT_PIXELS    (2)", "HEIGHT_PIXELS    (0)",
-     "line 2: HEIGHT_PIXELS is not a whole number from 1 to 2147483647"},
-    {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     9",
-     "line 3: WIDTH_PIXELS is not a number in parentheses"},
-    {"WIDTH_GREY_BYTES (3)", "WIDTH_GREY_BYTES (4)",
-     "line 4: WIDTH_GREY_BYTES is 4, but 9 pixels take 3"},
-    {"WIDTH_RED_BYTES  (2)", "WIDTH_RED_BYTES  (1)",
-     "line 5: WIDTH_RED_BYTES is 1, but 9 pixels take 2"},
-    {"#define WIDTH_RED_BYTES  (2)\n", "#define WIDTH_RED_BYTES  (2)\n#define BORDER (1)\n",
-     "line 6: unknown macro: #define BORDER (1)"},
-    {"HEIGHT_PIXELS    (2)", "HEIGHT_PIXELS_2  (2)",
-     "line 2: unknown macro: #define HEIGHT_PIXELS_2  (2)"},
-    {"Grey_2BPP[6]", "Grey_2BPP[7]",
-     "line 7: Grey_2BPP declares 7 elements, but the macros give 6"},
-    {"{0x07,0xF0,0x00,", "{0x07,0xF0,",
-     "line 8: Grey_2BPP row has 2 bytes, but WIDTH_GREY_BYTES is 3"},
-    {"{0x07,0xF0,0x00,", "{0x07,0xF0,0x00,0x01,",
-     "line 8: Grey_2BPP row has more than 3 bytes, but WIDTH_GREY_BYTES is 3"},
-    {"   0x00,0x00,0x00};", "   0x00,0x100,0x00};", "line 9: \"0x100\" in Grey_2BPP is not a byte"},
-    {"   0x00,0x00,0x00};", "   0x00,0xZZ,0x00};", "line 9: \"0xZZ\" in Grey_2BPP is not a byte"},
-    {"   0x00,0x00,0x00};", "   0x00,,0x00};", "line 9: \"\" in Grey_2BPP is not a byte"},
-    {"{0x07,0xF0,0x00,\n   0x00,0x00,0x00};", "{0x07,0xF0,0x00};",
-     "line 8: Grey_2BPP has 1 rows, but HEIGHT_PIXELS is 2"},
-    {"   0x00,0x00};", "   0x00,0x00,\n   0x00,0x00};",
-     "line 14: Red_1BPP has more rows than HEIGHT_PIXELS, 2"},
-    {"   0x00,0x00};\n", "   0x00,0x00\n",
-     "line 13: Red_1BPP row does not end with \",\" or \"};\""},
-    {"   0x00,0x00};\n", "   0x00,0x00,\n", "line 13: Red_1BPP ends without \"};\""},
-    {"\nconst unsigned char Red_1BPP[4] PROGMEM =\n  {0x40,0x80,\n   0x00,0x00};\n", "",
-     "line 9: no Red_1BPP array"},
-    {"   0x00,0x00};\n", "   0x00,0x00};\nint x;\n", "line 14: unexpected text: int x;"},
-    {"PROGMEM =\n", "=\n", "line 11: expected \"PROGMEM =\" after Red_1BPP[4]"},
-    {"  {0x40", "  0x40", "line 12: expected \"{\" to open Red_1BPP"},
-};
-
-TEST_F(Preview, NamesWhatIsWrongWithAFileThatIsNotSuchASource) {
-  for (const auto& bad : bad_sources) {
-    SCOPED_TRACE(bad.error);
-    std::string text = valid_source;
-    const auto at = text.find(bad.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, bad.from.size(), bad.to);
-    write_file(source, text);
-    const auto run = run_preview({source, preview});
-    EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\nError in \"" +
-                                        source.string() + "\" at " + bad.error + "\n"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(fs::exists(preview));
-  }
+// One fault through the real program: the console line, the status and no preview file.
+TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
+  std::string text = readme_example_source;
+  text.replace(text.find("Grey_2BPP[6]"), 12, "Grey_2BPP[7]");
+  write_file(source, text);
+  const auto run = run_preview({source, preview});
+  EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\nError in \"" +
+                                      source.string() +
+                                      "\" at line 7: Grey_2BPP declares 7 elements, but the "
+                                      "macros give 6\n"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(preview));
 }
 
 TEST_F(Preview, MissingSourceShowsTheOpenError) {

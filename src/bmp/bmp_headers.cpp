@@ -36,7 +36,6 @@ void put_i32(std::span<std::uint8_t> bytes, std::size_t at, std::int32_t value) 
 constexpr std::uint32_t bi_rgb = 0;
 // Some editors mark plain 24-bit rows as BI_BITFIELDS; the rows are the same.
 constexpr std::uint32_t bi_bitfields = 3;
-constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
@@ -94,7 +93,7 @@ std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINF
 
 std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   if (header.biCompression != bi_rgb && header.biCompression != bi_bitfields) return std::nullopt;
-  // A picture needs at least one column and one row to become valid C arrays.
+  // A picture needs at least one column and one row.
   if (header.biWidth < 1 || header.biHeight == 0) return std::nullopt;
   // INT32_MIN has no positive counterpart in 32 bits.
   if (header.biHeight == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
@@ -103,11 +102,6 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   const std::int64_t width = header.biWidth;
   const std::int64_t height =
       header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
-  const std::int64_t grey_row_bytes = (width + 3) >> 2;
-  const std::int64_t red_row_bytes = (width + 7) >> 3;
-  // The array sizes are written as C int literals and must fit a 32-bit int.
-  if (grey_row_bytes * height > int32_max || red_row_bytes * height > int32_max)
-    return std::nullopt;
   const std::int64_t stride = (3 * width + 3) & ~std::int64_t{3};
   const std::int64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.
@@ -120,8 +114,6 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
       .height = static_cast<std::int32_t>(height),
       .top_down = header.biHeight < 0,
       .stride = static_cast<std::size_t>(stride),
-      .grey_row_bytes = static_cast<std::int32_t>(grey_row_bytes),
-      .red_row_bytes = static_cast<std::int32_t>(red_row_bytes),
       .pixel_bytes = static_cast<std::size_t>(pixel_bytes),
   };
 }

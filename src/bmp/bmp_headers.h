@@ -45,23 +45,18 @@ BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_byt
 std::array<std::uint8_t, file_header_bytes> file_header_to_bytes(const BITMAPFILEHEADER& header);
 std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINFOHEADER& header);
 
-// Where an uncompressed 24-bit picture keeps its pixels and how large its planes are.
-// All of it fits the types below once rgb24_geometry has accepted the header.
+// Where an uncompressed 24-bit picture keeps its pixels. All of it fits the types below once
+// rgb24_geometry has accepted the header.
 struct Rgb24Geometry {
-  std::int32_t width = 0;           // pixels a row, at least 1
-  std::int32_t height = 0;          // rows, at least 1 (the header's value without its sign)
-  bool top_down = false;            // a negative biHeight stores the top row first
-  std::size_t stride = 0;           // bytes a stored row, padded to a multiple of 4
-  std::int32_t grey_row_bytes = 0;  // 4 pixels a byte
-  std::int32_t red_row_bytes = 0;   // 8 pixels a byte
-  std::size_t pixel_bytes = 0;      // stride × height: what the rows need
-
-  std::int32_t grey_size() const { return grey_row_bytes * height; }
-  std::int32_t red_size() const { return red_row_bytes * height; }
+  std::int32_t width = 0;       // pixels a row, at least 1
+  std::int32_t height = 0;      // rows, at least 1 (the header's value without its sign)
+  bool top_down = false;        // a negative biHeight stores the top row first
+  std::size_t stride = 0;       // bytes a stored row, padded to a multiple of 4
+  std::size_t pixel_bytes = 0;  // stride × height: what the rows need
 };
 
-// The geometry of a 24-bit picture, or nothing when its header describes no picture that
-// the tool can convert (compression, a size of 0 or less, planes too large to declare in C).
+// The geometry of a 24-bit picture, or nothing when its header describes no picture that can
+// be read (compression, a size of 0 or less, rows too large for one block on this host).
 std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header);
 
 }  // namespace bmp2epd

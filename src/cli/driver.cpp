@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include <string>
+#include <variant>
 
 #include "bmp/bmp_loader.h"
 #include "planes/c_source_writer.h"
+#include "planes/plane_layout.h"
+#include "platform/console.h"
 
 namespace bmp2epd {
 
@@ -15,10 +18,78 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-void print_output_error(int error, const char* doing, const std::string& path) {
-  std::printf("Error# %d: %s %s the 2bpp grey + 1bpp red output file: \"%s\"\n", error,
-              std::strerror(error), doing, path.c_str());
+constexpr std::string_view reading_the_bmp = "reading the BMP in";
+constexpr std::string_view opening_the_output = "opening the 2bpp grey + 1bpp red output file";
+constexpr std::string_view writing_the_output = "writing the 2bpp grey + 1bpp red output file";
+
+int fail_with_usage(NativeStringView program) {
+  print_usage(program);
+  return exit_failure;
 }
+
+void print_header_lines(const BITMAPINFOHEADER& header) {
+  std::printf("biWidth = %d\n", header.biWidth);
+  std::printf("biHeight = %d\n", header.biHeight);
+  std::printf("biBitCount = %d\n", header.biBitCount);
+}
+
+// The conversion proper, once the arguments are known to be two. Its steps record how far
+// they got, so that running out of memory anywhere is reported against the right file.
+struct Conversion {
+  NativeStringView program;
+  const NativeChar* input_path;
+  const NativeChar* output_path;
+  bool loaded = false;
+
+  int run() {
+    std::printf("Reading input bitmap: %s\n", to_8bit(input_path).c_str());
+    auto result = load_bmp(input_path, planes_fit_c_arrays);
+    if (const auto* failure = std::get_if<LoadFailure>(&result)) {
+      if (failure->reason != LoadFailure::Reason::unreadable) {
+        print_errno_line(failure->error_number, reading_the_bmp, to_8bit(input_path));
+      }
+      std::printf("Error reading/processing the BMP.\n");
+      return fail_with_usage(program);
+    }
+    loaded = true;
+    if (const auto* other = std::get_if<OtherDepth>(&result)) {
+      print_header_lines(other->header);
+      std::printf("This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  %d\n",
+                  other->header.biBitCount);
+      return fail_with_usage(program);
+    }
+    const auto& picture = std::get<Rgb24Picture>(result);
+    print_header_lines(picture.header);
+
+    const std::string shown_output_path = to_8bit(output_path);
+    errno = 0;
+    FilePtr output(open_native(output_path, OpenMode::write_text));
+    if (!output) {
+      print_errno_line(errno, opening_the_output, shown_output_path);
+      return fail_with_usage(program);
+    }
+    std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
+                shown_output_path.c_str());
+
+    const int write_error = write_c_source(output.get(), input_path, picture);
+    if (const int error = finish_output(std::move(output), write_error); error != 0) {
+      print_errno_line(error, writing_the_output, shown_output_path);
+      return fail_with_usage(program);
+    }
+    std::printf("Complete.\n");
+    return exit_success;
+  }
+
+  int report_out_of_memory() const {
+    if (loaded) {
+      print_errno_line(ENOMEM, writing_the_output, to_8bit(output_path));
+    } else {
+      print_errno_line(ENOMEM, reading_the_bmp, to_8bit(input_path));
+      std::printf("Error reading/processing the BMP.\n");
+    }
+    return fail_with_usage(program);
+  }
+};
 
 }  // namespace
 
@@ -32,50 +103,15 @@ void print_usage(NativeStringView program_name) {
 int run_bmp2epd(std::span<const NativeChar* const> args) {
   // exec may pass no arguments at all, not even a program name.
   const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
-  if (args.size() != 3) {
-    print_usage(program);
-    return exit_failure;
+  if (args.size() != 3) return fail_with_usage(program);
+  Conversion conversion{program, args[1], args[2]};
+  // The pixel rows and the planes are allocated without exceptions; what is left (a path's
+  // text) fails only when almost no memory is left at all.
+  try {
+    return conversion.run();
+  } catch (const std::bad_alloc&) {
+    return conversion.report_out_of_memory();
   }
-  const NativeChar* input_path = args[1];
-  const NativeChar* output_path = args[2];
-
-  std::printf("Reading input bitmap: %s\n", to_8bit(input_path).c_str());
-  BITMAPINFOHEADER header;
-  const auto pixels = load_bmp(input_path, header);
-  if (!pixels) {
-    std::printf("Error reading/processing the BMP.\n");
-    print_usage(program);
-    return exit_failure;
-  }
-
-  std::printf("biWidth = %d\n", header.biWidth);
-  std::printf("biHeight = %d\n", header.biHeight);
-  std::printf("biBitCount = %d\n", header.biBitCount);
-  if (header.biBitCount != 24) {
-    std::printf("This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  %d\n",
-                header.biBitCount);
-    print_usage(program);
-    return exit_failure;
-  }
-
-  const std::string shown_output_path = to_8bit(output_path);
-  FilePtr output(open_native(output_path, OpenMode::write_text));
-  if (!output) {
-    print_output_error(errno, "opening", shown_output_path);
-    print_usage(program);
-    return exit_failure;
-  }
-  std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
-              shown_output_path.c_str());
-
-  const int write_error = write_c_source(output.get(), input_path, header, *pixels);
-  if (const int error = finish_output(std::move(output), write_error); error != 0) {
-    print_output_error(error, "writing", shown_output_path);
-    print_usage(program);
-    return exit_failure;
-  }
-  std::printf("Complete.\n");
-  return exit_success;
 }
 
 }  // namespace bmp2epd

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "cli/platform.h"
+#include "platform/platform.h"
 
 namespace bmp2epd {
 

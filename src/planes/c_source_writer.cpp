@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "planes/c_source_format.h"
 #include "planes/pixel_class.h"
+#include "planes/plane_layout.h"
 
 namespace bmp2epd {
 
@@ -112,11 +115,13 @@ class TextBuffer {
   static constexpr std::size_t largest = std::size_t{1} << 20;
   static constexpr std::size_t smallest = std::size_t{1} << 15;  // above any one reserve()
 
-  // Left uninitialised: only what is written is ever read.
-  TextBuffer(std::FILE* out, std::size_t expected_size)
-      : out_(out),
-        capacity_(std::clamp(expected_size, smallest, largest)),
-        text_(new char[capacity_]) {}
+  // Nothing when its memory cannot be had. Left uninitialised: only what is written is read.
+  static std::optional<TextBuffer> make(std::FILE* out, std::size_t expected_size) {
+    const std::size_t capacity = std::clamp(expected_size, smallest, largest);
+    std::unique_ptr<char[]> text(new (std::nothrow) char[capacity]);
+    if (!text) return std::nullopt;
+    return TextBuffer(out, capacity, std::move(text));
+  }
 
   // Room for up to size bytes (at most smallest) at the returned position; commit() says
   // where the text written there ends.
@@ -155,6 +160,9 @@ class TextBuffer {
   }
 
  private:
+  TextBuffer(std::FILE* out, std::size_t capacity, std::unique_ptr<char[]> text)
+      : out_(out), capacity_(capacity), text_(std::move(text)) {}
+
   std::FILE* out_;
   std::size_t capacity_;
   std::unique_ptr<char[]> text_;
@@ -217,49 +225,55 @@ std::string comment_safe(NativeStringView path) {
 
 }  // namespace
 
-int write_c_source(std::FILE* out, NativeStringView input_path, const BITMAPINFOHEADER& header,
-                   std::span<const std::uint8_t> pixels) {
-  const auto geometry = rgb24_geometry(header);
-  if (!geometry || pixels.size() < geometry->pixel_bytes) return EINVAL;
-  const auto width = static_cast<std::size_t>(geometry->width);
-  const auto height = static_cast<std::size_t>(geometry->height);
-  const auto grey_row_bytes = static_cast<std::size_t>(geometry->grey_row_bytes);
-  const auto red_row_bytes = static_cast<std::size_t>(geometry->red_row_bytes);
+int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Picture& picture) {
+  const Rgb24Geometry& geometry = picture.geometry;
+  const PlaneLayout layout = plane_layout(geometry.width, geometry.height);
+  const auto width = static_cast<std::size_t>(layout.width);
+  const auto height = static_cast<std::size_t>(layout.height);
+  const auto grey_row_bytes = static_cast<std::size_t>(layout.grey_row_bytes);
+  const auto red_row_bytes = static_cast<std::size_t>(layout.red_row_bytes);
   const RowTables& tables = row_tables();
 
+  // Every piece of memory is had before the first byte is written. The red plane, a
+  // twenty-fourth of the pixel data's size, waits for the grey rows; pack_row fills every byte.
   // About 5 characters a byte of both planes, and a row's ending for each row.
   const std::size_t text_size = 5 * (grey_row_bytes + red_row_bytes) * height + 8 * height + 512;
-  TextBuffer text(out, text_size);
-  text.append("//Source image file: \"");
-  text.append(comment_safe(input_path));
-  text.append("\"\n");
-  text.append_formatted("#define HEIGHT_PIXELS    (%d)\n", geometry->height);
-  text.append_formatted("#define WIDTH_PIXELS     (%d)\n", geometry->width);
-  text.append_formatted("#define WIDTH_GREY_BYTES (%d)\n", geometry->grey_row_bytes);
-  text.append_formatted("#define WIDTH_RED_BYTES  (%d)\n", geometry->red_row_bytes);
-
-  // The grey rows are written as they are packed; the red plane, a twenty-fourth of the pixel
-  // data's size, waits for them. pack_row fills every byte of it.
+  auto text = TextBuffer::make(out, text_size);
   const std::size_t red_size = red_row_bytes * height;
   const LargeBuffer red_plane = allocate_large_buffer(red_size);
-  if (!red_plane) return ENOMEM;
-  text.append_formatted("\nconst unsigned char Grey_2BPP[%d] PROGMEM = \n  {",
-                        geometry->grey_size());
-  std::vector<std::uint8_t> grey_row(grey_row_bytes);
-  for (std::size_t d = 0; d < height; ++d) {
-    // Bottom-up files store the top row last.
-    const std::size_t stored_row = geometry->top_down ? d : height - 1 - d;
-    pack_row(tables, pixels.data() + stored_row * geometry->stride, width, grey_row.data(),
-             red_plane.get() + d * red_row_bytes);
-    append_row(text, grey_row, d + 1 == height);
+  const std::unique_ptr<std::uint8_t[]> grey_row(new (std::nothrow) std::uint8_t[grey_row_bytes]);
+  if (!text || !red_plane || !grey_row) return ENOMEM;
+
+  text->append(c_source::comment_start);
+  text->append(comment_safe(input_path));
+  text->append("\"\n");
+  const std::array<std::int32_t, c_source::macro_names.size()> macro_values = {
+      layout.height, layout.width, layout.grey_row_bytes, layout.red_row_bytes};
+  for (std::size_t m = 0; m < c_source::macro_names.size(); ++m) {
+    text->append_formatted("#define %-*s (%d)\n", c_source::macro_name_column,
+                           c_source::macro_names[m].data(), macro_values[m]);
   }
 
-  text.append_formatted("\nconst unsigned char Red_1BPP[%d] PROGMEM =\n  {", geometry->red_size());
+  // The grey array's head has a blank after its "=", the red array's none.
+  text->append_formatted("\n%s %s[%d] %s = \n  {", c_source::array_type.data(),
+                         c_source::grey_array.data(), layout.grey_size(),
+                         c_source::progmem.data());
+  const std::span<std::uint8_t> grey_bytes(grey_row.get(), grey_row_bytes);
+  for (std::size_t d = 0; d < height; ++d) {
+    // Bottom-up files store the top row last.
+    const std::size_t stored_row = geometry.top_down ? d : height - 1 - d;
+    pack_row(tables, picture.pixels.data() + stored_row * geometry.stride, width,
+             grey_bytes.data(), red_plane.get() + d * red_row_bytes);
+    append_row(*text, grey_bytes, d + 1 == height);
+  }
+
+  text->append_formatted("\n%s %s[%d] %s =\n  {", c_source::array_type.data(),
+                         c_source::red_array.data(), layout.red_size(), c_source::progmem.data());
   const std::span<const std::uint8_t> red_rows(red_plane.get(), red_size);
   for (std::size_t d = 0; d < height; ++d) {
-    append_row(text, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
+    append_row(*text, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
   }
-  return text.flush();
+  return text->flush();
 }
 
 }  // namespace bmp2epd

@@ -4,13 +4,14 @@
 #include <charconv>
 #include <limits>
 
+#include "planes/c_source_format.h"
+#include "planes/plane_layout.h"
+
 namespace bmp2epd {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> macro_names = {"HEIGHT_PIXELS", "WIDTH_PIXELS",
-                                                         "WIDTH_GREY_BYTES", "WIDTH_RED_BYTES"};
-enum Macro { height_macro, width_macro, grey_bytes_macro, red_bytes_macro };
+using c_source::macro_names;
 
 // The text cut into lines, each without its line end, numbered from 1.
 class Lines {
@@ -51,6 +52,19 @@ bool starts_with_word(std::string_view& text, std::string_view word) {
     return false;
   }
   text = trimmed(text.substr(word.size()));
+  return true;
+}
+
+// "const unsigned char", word by word; if so, takes it.
+bool starts_with_array_type(std::string_view& text) {
+  std::string_view rest = text;
+  std::string_view type = c_source::array_type;
+  while (!type.empty()) {
+    const auto blank = type.find(' ');
+    if (!starts_with_word(rest, type.substr(0, blank))) return false;
+    type.remove_prefix(blank == std::string_view::npos ? type.size() : blank + 1);
+  }
+  text = rest;
   return true;
 }
 
@@ -122,21 +136,21 @@ struct Reader {
     for (std::size_t m = 0; m < macro_names.size(); ++m) {
       if (!macros[m]) return fail({"no #define ", macro_names[m], " before the arrays"});
     }
-    const std::int64_t width = *macros[width_macro];
-    if (*macros[grey_bytes_macro] != (width + 3) / 4) {
-      return fail_at(macro_lines[grey_bytes_macro],
-                     {"WIDTH_GREY_BYTES is ", std::to_string(*macros[grey_bytes_macro]), ", but ",
-                      std::to_string(width), " pixels take ", std::to_string((width + 3) / 4)});
-    }
-    if (*macros[red_bytes_macro] != (width + 7) / 8) {
-      return fail_at(macro_lines[red_bytes_macro],
-                     {"WIDTH_RED_BYTES is ", std::to_string(*macros[red_bytes_macro]), ", but ",
-                      std::to_string(width), " pixels take ", std::to_string((width + 7) / 8)});
+    const std::int64_t width = *macros[c_source::width_macro];
+    const std::pair<c_source::Macro, std::int64_t> row_widths[] = {
+        {c_source::grey_bytes_macro, grey_row_bytes(width)},
+        {c_source::red_bytes_macro, red_row_bytes(width)}};
+    for (const auto& [macro, needed] : row_widths) {
+      if (*macros[macro] != needed) {
+        return fail_at(macro_lines[macro],
+                       {macro_names[macro], " is ", std::to_string(*macros[macro]), ", but ",
+                        std::to_string(width), " pixels take ", std::to_string(needed)});
+      }
     }
     planes = SourcePlanes{static_cast<std::int32_t>(width),
-                          static_cast<std::int32_t>(*macros[height_macro]),
-                          static_cast<std::int32_t>(*macros[grey_bytes_macro]),
-                          static_cast<std::int32_t>(*macros[red_bytes_macro]),
+                          static_cast<std::int32_t>(*macros[c_source::height_macro]),
+                          static_cast<std::int32_t>(*macros[c_source::grey_bytes_macro]),
+                          static_cast<std::int32_t>(*macros[c_source::red_bytes_macro]),
                           {},
                           {}};
     return true;
@@ -160,8 +174,9 @@ struct Reader {
                    std::to_string(row_bytes * rows)});
     }
     rest = trimmed(rest.substr(close + 1));
-    if (!starts_with_word(rest, "PROGMEM") || !starts_with_word(rest, "=")) {
-      return fail({"expected \"PROGMEM =\" after ", name, "[", std::to_string(*declared), "]"});
+    if (!starts_with_word(rest, c_source::progmem) || !starts_with_word(rest, "=")) {
+      return fail({"expected \"", c_source::progmem, " =\" after ", name, "[",
+                   std::to_string(*declared), "]"});
     }
     bool opened = false;
     std::int64_t rows_read = 0;
@@ -177,7 +192,8 @@ struct Reader {
         if (!last && line.back() != ',')
           return fail({name, " row does not end with \",\" or \"};\""});
         if (++rows_read > rows) {
-          return fail({name, " has more rows than HEIGHT_PIXELS, ", std::to_string(rows)});
+          return fail({name, " has more rows than ", macro_names[c_source::height_macro], ", ",
+                       std::to_string(rows)});
         }
         if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), name, row_macro, row_bytes,
                       bytes))
@@ -185,7 +201,8 @@ struct Reader {
       }
       if (last) {
         if (rows_read != rows) {
-          return fail({name, " has ", std::to_string(rows_read), " rows, but HEIGHT_PIXELS is ",
+          return fail({name, " has ", std::to_string(rows_read), " rows, but ",
+                       macro_names[c_source::height_macro], " is ",
                        std::to_string(rows)});
         }
         return true;
@@ -229,18 +246,18 @@ struct Reader {
         if (!read_macro(line)) return false;
         continue;
       }
-      if (starts_with_word(line, "const") && starts_with_word(line, "unsigned") &&
-          starts_with_word(line, "char")) {
+      if (starts_with_array_type(line)) {
         if (!grey_done) {
           if (!check_macros()) return false;
-          if (!read_array(line, "Grey_2BPP", "WIDTH_GREY_BYTES", planes->grey_row_bytes,
-                          planes->grey))
+          if (!read_array(line, c_source::grey_array, macro_names[c_source::grey_bytes_macro],
+                          planes->grey_row_bytes, planes->grey))
             return false;
           grey_done = true;
           continue;
         }
         if (!red_done) {
-          if (!read_array(line, "Red_1BPP", "WIDTH_RED_BYTES", planes->red_row_bytes, planes->red))
+          if (!read_array(line, c_source::red_array, macro_names[c_source::red_bytes_macro],
+                          planes->red_row_bytes, planes->red))
             return false;
           red_done = true;
           continue;
@@ -248,8 +265,8 @@ struct Reader {
       }
       return fail({"unexpected text: ", line.substr(0, 40)});
     }
-    if (!grey_done) return fail({"no Grey_2BPP array"});
-    if (!red_done) return fail({"no Red_1BPP array"});
+    if (!grey_done) return fail({"no ", c_source::grey_array, " array"});
+    if (!red_done) return fail({"no ", c_source::red_array, " array"});
     return true;
   }
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "bmp/bmp_headers.h"
+#include "planes/plane_layout.h"
 
 namespace bmp2epd {
 
@@ -53,8 +54,13 @@ std::optional<Preview> make_preview(const SourcePlanes& planes) {
   for (std::size_t stored = 0; stored < height; ++stored) {
     const std::size_t d = height - 1 - stored;  // the file's first row is the picture's bottom
     for (std::size_t x = 0; x < width; ++x) {
-      const unsigned level = planes.grey[d * grey_row_bytes + x / 4] >> (6 - 2 * (x % 4)) & 3;
-      const bool red = (planes.red[d * red_row_bytes + x / 8] >> (7 - x % 8) & 1) != 0;
+      const auto column = static_cast<std::int64_t>(x);
+      const std::uint8_t grey_byte =
+          planes.grey[d * grey_row_bytes + static_cast<std::size_t>(grey_byte_of(column))];
+      const std::uint8_t red_byte =
+          planes.red[d * red_row_bytes + static_cast<std::size_t>(red_byte_of(column))];
+      const unsigned level = grey_byte >> grey_shift_of(column) & 3U;
+      const bool red = (red_byte >> red_shift_of(column) & 1U) != 0;
       const Bgr colour = red ? red_colour : grey_colours[level];
       preview.bmp.insert(preview.bmp.end(), {colour.b, colour.g, colour.r});
       if (red) {

@@ -30,6 +30,28 @@ void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int r
 
 }  // namespace
 
+Picture readme_example_picture() {
+  Picture picture = picture_from_rows({"WRGKKKWWR", "WWWWWWWWW"});
+  picture.pixels[4] = {255, 255, 0};    // yellow: dark
+  picture.pixels[5] = {171, 171, 171};  // on a band edge: dark
+  return picture;
+}
+
+const char* const readme_example_source =
+    "//Source image file: \"pic.bmp\"\n"             // 1
+    "#define HEIGHT_PIXELS    (2)\n"                 // 2
+    "#define WIDTH_PIXELS     (9)\n"                 // 3
+    "#define WIDTH_GREY_BYTES (3)\n"                 // 4
+    "#define WIDTH_RED_BYTES  (2)\n"                 // 5
+    "\n"                                             // 6
+    "const unsigned char Grey_2BPP[6] PROGMEM = \n"  // 7
+    "  {0x07,0xF0,0x00,\n"                           // 8
+    "   0x00,0x00,0x00};\n"                          // 9
+    "\n"                                             // 10
+    "const unsigned char Red_1BPP[4] PROGMEM =\n"    // 11
+    "  {0x40,0x80,\n"                                // 12
+    "   0x00,0x00};\n";                              // 13
+
 void PrintTo(const Planes& planes, std::ostream* out) {
   for (const auto& [name, bytes] :
        {std::pair{"grey", &planes.grey}, std::pair{"red", &planes.red}}) {

@@ -1,0 +1,116 @@
+#include "preview/driver.h"
+
+#include <array>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "platform/console.h"
+#include "preview/c_source_reader.h"
+#include "preview/preview_bmp.h"
+
+namespace bmp2epd {
+
+namespace {
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+
+// The whole file, or nothing with errno set where the library set it. Read in pieces until
+// its end, which also serves pipes and refuses folders.
+std::optional<std::string> read_whole_file(const NativeChar* path) {
+  errno = 0;
+  const FilePtr file(open_native(path, OpenMode::read_binary));
+  if (!file) return std::nullopt;
+  std::string text;
+  std::array<char, 1 << 16> piece{};
+  std::size_t got = 0;
+  do {
+    got = std::fread(piece.data(), 1, piece.size(), file.get());
+    text.append(piece.data(), got);
+  } while (got == piece.size());
+  if (std::ferror(file.get())) return std::nullopt;
+  return text;
+}
+
+// 0, or the errno of the first failure among the write, the flush and the close.
+int write_whole_file(FilePtr file, std::span<const std::uint8_t> bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return finish_output(std::move(file), written ? 0 : (errno != 0 ? errno : EIO));
+}
+
+int preview(const NativeChar* source_native, const NativeChar* preview_native) {
+  const std::string source_path = to_8bit(source_native);
+
+  std::printf("Reading C source: %s\n", source_path.c_str());
+  const auto text = read_whole_file(source_native);
+  if (!text) {
+    print_errno_line(errno != 0 ? errno : EIO, "reading the C source", source_path);
+    return exit_failure;
+  }
+  const auto reading = read_c_source(*text);
+  if (!reading.planes) {
+    std::printf("Error in \"%s\" at line %d: %s\n", source_path.c_str(), reading.error.line,
+                reading.error.message.c_str());
+    return exit_failure;
+  }
+  return draw_preview(*reading.planes, preview_native);
+}
+
+}  // namespace
+
+int draw_preview(const SourcePlanes& planes, const NativeChar* preview_native) {
+  const std::string preview_path = to_8bit(preview_native);
+  const auto drawn = make_preview(planes);
+  if (!drawn) {
+    std::printf("Error: %d x %d pixels are too many for a BMP file\n", planes.width,
+                planes.height);
+    return exit_failure;
+  }
+  std::printf("%d x %d pixels\n", planes.width, planes.height);
+  std::printf("white:    %" PRIu64 "\n", drawn->counts.white);
+  std::printf("mid grey: %" PRIu64 "\n", drawn->counts.mid_grey);
+  std::printf("dark:     %" PRIu64 "\n", drawn->counts.dark);
+  std::printf("red:      %" PRIu64 "\n", drawn->counts.red);
+
+  errno = 0;
+  FilePtr output(open_native(preview_native, OpenMode::write_binary));
+  if (!output) {
+    print_errno_line(errno, "opening the preview file", preview_path);
+    return exit_failure;
+  }
+  if (const int error = write_whole_file(std::move(output), drawn->bmp); error != 0) {
+    print_errno_line(error, "writing the preview file", preview_path);
+    return exit_failure;
+  }
+  std::printf("Wrote \"%s\" as the preview bitmap.\n", preview_path.c_str());
+  return exit_success;
+}
+
+void print_preview_usage(NativeStringView program_name) {
+  std::printf("Usage:\n");
+  std::printf("  %s [grey2bpp_and_red1bpp] [preview]\n", to_8bit(program_name).c_str());
+  std::printf("  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n");
+  std::printf("  [preview] is 24-bit BMP of what the panel shows\n");
+}
+
+int run_preview(std::span<const NativeChar* const> args) {
+  // exec may pass no arguments at all, not even a program name.
+  const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
+  if (args.size() != 3) {
+    print_preview_usage(program);
+    return exit_failure;
+  }
+  // The source's text, its planes and the preview each take memory in proportion to the picture.
+  try {
+    return preview(args[1], args[2]);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error: not enough memory for this picture\n");
+    return exit_failure;
+  }
+}
+
+}  // namespace bmp2epd
