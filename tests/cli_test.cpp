@@ -169,14 +169,26 @@ TEST_F(Cli, TheExampleSourceIsWhatTheToolWritesForTheExamplePicture) {
 }
 
 #ifdef __linux__
-TEST_F(Cli, AFullDiskFailsTheRun) {
-  write_file(input, make_bmp(picture));
+// Below, about and far above the output stream's buffer: a failed write in the middle of the
+// text must fail the run as surely as the last flush.
+TEST_F(Cli, AFullDiskFailsTheRunWhateverTheOutputSize) {
   const fs::path full = "/dev/full";
-  const auto run = run_tool({input, full});
-  EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) +
-                            "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
-                            output_error_line(ENOSPC, "writing", full) + usage());
-  EXPECT_EQ(run.status, 1);
+  const fs::path badge = fs::path(BMP2EPD_EXAMPLES_DIR) / "badge.bmp";
+  const fs::path large = dir / "large.bmp";
+  write_file(input, make_bmp(picture));
+  write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // about 3 MB of C source
+  const struct {
+    fs::path picture;
+    int width, height;
+  } cases[] = {{input, 11, 4}, {badge, 296, 128}, {large, 1500, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture.string());
+    const auto run = run_tool({c.picture, full});
+    EXPECT_EQ(run.output, reading_line(c.picture) + header_lines(c.width, c.height, 24) +
+                              "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
+                              output_error_line(ENOSPC, "writing", full) + usage());
+    EXPECT_EQ(run.status, 1);
+  }
 }
 #endif
 

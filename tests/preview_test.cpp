@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "planes/pixel_class.h"
+#include "preview/driver.h"
 #include "support/bmp_builder.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
@@ -111,6 +112,69 @@ TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
                                       "\" at line 7: Grey_2BPP declares 7 elements, but the "
                                       "macros give 6\n"));
   EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(preview));
+}
+
+std::string preview_error_line(int error, const std::string& doing, const fs::path& path) {
+  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing +
+         " the preview file: \"" + path.string() + "\"\n";
+}
+
+// The console text of a preview that succeeded, with its last line, the "Wrote" line, put
+// in place of a failure line.
+std::string with_last_line_replaced(const std::string& output, const std::string& line) {
+  const auto last = output.rfind('\n', output.size() - 2);
+  return output.substr(0, last + 1) + line;
+}
+
+TEST_F(Preview, AnOutputThatCannotBeOpenedFails) {
+  const fs::path nowhere = dir / "no such folder" / "preview.bmp";
+  write_file(source, readme_example_source);
+  const auto written = run_preview({source, preview});
+  ASSERT_EQ(written.status, 0);
+  const auto run = run_preview({source, nowhere});
+  EXPECT_EQ(run.output, with_last_line_replaced(
+                            written.output,
+                            platform_text(preview_error_line(ENOENT, "opening", nowhere))));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+#ifdef __linux__
+// Below, about and far above the output stream's buffer.
+TEST_F(Preview, AFullDiskFailsTheRunWhateverTheOutputSize) {
+  const fs::path full = "/dev/full";
+  const fs::path large = dir / "large.bmp";
+  write_file(picture_bmp, make_bmp(readme_example_picture()));
+  write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // a 4.5 MB preview
+  for (const fs::path& picture :
+       {picture_bmp, fs::path(BMP2EPD_EXAMPLES_DIR) / "badge.bmp", large}) {
+    SCOPED_TRACE(picture.string());
+    ASSERT_EQ(run_tool({picture, source}).status, 0);
+    const auto written = run_preview({source, preview});
+    ASSERT_EQ(written.status, 0);
+    const auto run = run_preview({source, full});
+    EXPECT_EQ(run.output, with_last_line_replaced(written.output,
+                                                  preview_error_line(ENOSPC, "writing", full)));
+    EXPECT_EQ(run.status, 1);
+  }
+}
+#endif
+
+// Planes that declare a picture too large for a BMP file need no rows to be refused.
+TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
+  ScratchDir dir;
+  const fs::path preview = dir / "preview.bmp";
+  bmp2epd::SourcePlanes planes;
+  planes.width = 40000;
+  planes.height = 40000;
+  planes.grey_row_bytes = 10000;
+  planes.red_row_bytes = 5000;
+  testing::internal::CaptureStdout();
+  const int status = bmp2epd::draw_preview(planes, preview.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: 40000 x 40000 pixels are too many for a BMP file\n");
+  EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }
 
