@@ -56,9 +56,15 @@ const AcceptCase accepted[] = {
     {"biSizeImage 0", {.size_image = 0}},
     {"biSizeImage too small", {.size_image = 10}},
     {"biSizeImage larger than the rows", {.trailing = 9}},
+    {"biSizeImage beyond the file, every row present", {.size_image = 7 * 3 + 3 + 5 * 24}},
+    {"biSizeImage UINT32_MAX, every row present", {.size_image = UINT32_MAX}},
     {"top-down rows", {.top_down = true}},
     {"top-down, 124-byte header", {.info_header_size = 124, .top_down = true}},
     {"BI_BITFIELDS with masks", {.gap = 12, .compression = 3}},
+    {"BI_BITFIELDS, 52-byte header", {.info_header_size = 52, .compression = 3}},
+    {"BI_BITFIELDS, 56-byte header with an alpha mask",
+     {.info_header_size = 56, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}}},
+    {"BI_BITFIELDS, 124-byte header", {.info_header_size = 124, .compression = 3}},
 };
 
 TEST(BmpLoader, AcceptsUncompressed24BitLayouts) {
@@ -107,11 +113,12 @@ const RejectCase rejected[] = {
     {"height INT32_MIN", at::biHeight, 0x80000000},
     {"height INT32_MAX", at::biHeight, INT32_MAX},
     {"height -INT32_MAX", at::biHeight, 0x80000001},
-    {"biSizeImage beyond the file", at::biSizeImage, 16 * 4 + 1},
-    {"biSizeImage UINT32_MAX", at::biSizeImage, UINT32_MAX},
     {"bfOffBits beyond the file", at::bfOffBits, 1000},
     {"bfOffBits UINT32_MAX", at::bfOffBits, UINT32_MAX},
     {"bfOffBits past the last row's start", at::bfOffBits, 55},
+    {"bfOffBits 0: pixels over the file header", at::bfOffBits, 0},
+    {"bfOffBits 20: pixels over the info header", at::bfOffBits, 20},
+    {"bfOffBits 53: one byte into the info header", at::bfOffBits, 53},
 };
 
 TEST(BmpLoader, RefusesDamagedHeaders) {
@@ -124,6 +131,28 @@ TEST(BmpLoader, RefusesDamagedHeaders) {
       put_u32(file, c.offset, c.value);
     }
     EXPECT_TRUE(is_unreadable(load_bytes(file)));
+  }
+}
+
+// BI_BITFIELDS files whose rows would convert wrong, or whose masks have no place.
+const struct {
+  const char* name;
+  BmpLayout layout;
+} refused_bitfields[] = {
+    {"40-byte header, pixels over its masks", {.gap = 8, .compression = 3}},
+    {"red in the first byte", {.gap = 12, .compression = 3, .masks = {0xFF, 0xFF00, 0xFF0000, 0}}},
+    {"52-byte header, red and green swapped",
+     {.info_header_size = 52, .compression = 3, .masks = {0xFF00, 0xFF0000, 0xFF, 0}}},
+    {"masks of 5 bits a channel",
+     {.info_header_size = 56, .compression = 3, .masks = {0x7C00, 0x03E0, 0x001F, 0}}},
+    {"44-byte header", {.info_header_size = 44, .gap = 12, .compression = 3}},
+    {"51-byte header", {.info_header_size = 51, .gap = 12, .compression = 3}},
+};
+
+TEST(BmpLoader, RefusesBitfieldsThatAreNotPlain24BitRows) {
+  for (const auto& c : refused_bitfields) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(is_unreadable(load_bytes(make_bmp(asymmetric_picture(7, 5), c.layout))));
   }
 }
 

@@ -33,10 +33,6 @@ void put_i32(std::span<std::uint8_t> bytes, std::size_t at, std::int32_t value) 
   put_u32(bytes, at, static_cast<std::uint32_t>(value));
 }
 
-constexpr std::uint32_t bi_rgb = 0;
-// Some editors mark plain 24-bit rows as BI_BITFIELDS; the rows are the same.
-constexpr std::uint32_t bi_bitfields = 3;
-
 }  // namespace
 
 BITMAPFILEHEADER parse_file_header(std::span<const std::uint8_t, file_header_bytes> bytes) {
@@ -63,6 +59,10 @@ BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_byt
       .biClrUsed = u32_at(bytes, 32),
       .biClrImportant = u32_at(bytes, 36),
   };
+}
+
+ChannelMasks parse_channel_masks(std::span<const std::uint8_t, masks_bytes> bytes) {
+  return {.red = u32_at(bytes, 0), .green = u32_at(bytes, 4), .blue = u32_at(bytes, 8)};
 }
 
 std::array<std::uint8_t, file_header_bytes> file_header_to_bytes(const BITMAPFILEHEADER& header) {
@@ -92,6 +92,7 @@ std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINF
 }
 
 std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
+  // Some editors mark plain 24-bit rows as BI_BITFIELDS; the loader checks their masks.
   if (header.biCompression != bi_rgb && header.biCompression != bi_bitfields) return std::nullopt;
   // A picture needs at least one column and one row.
   if (header.biWidth < 1 || header.biHeight == 0) return std::nullopt;

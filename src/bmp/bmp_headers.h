@@ -37,6 +37,43 @@ inline constexpr std::size_t file_header_bytes = 14;
 inline constexpr std::size_t info_header_bytes = 40;
 inline constexpr std::uint16_t bmp_mark = 0x4D42;  // "BM", little-endian
 
+// biCompression values that leave 24-bit rows uncompressed.
+inline constexpr std::uint32_t bi_rgb = 0;
+inline constexpr std::uint32_t bi_bitfields = 3;
+
+// BI_BITFIELDS keeps its red, green and blue masks in the 12 bytes after the first 40 of the
+// info header: inside a header of 52 bytes or more, right after a 40-byte one.
+inline constexpr std::size_t masks_offset = file_header_bytes + info_header_bytes;
+inline constexpr std::size_t masks_bytes = 12;
+struct ChannelMasks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+};
+ChannelMasks parse_channel_masks(std::span<const std::uint8_t, masks_bytes> bytes);
+
+// The masks of rows stored as plain 24-bit rows: blue, green, red bytes. Other masks would
+// need the pixels taken apart, which this reader does not do.
+inline constexpr ChannelMasks plain_rgb24_masks{0x00FF0000, 0x0000FF00, 0x000000FF};
+inline constexpr bool operator==(const ChannelMasks& a, const ChannelMasks& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Where a BI_BITFIELDS header keeps its masks: nothing for a header size that has no place
+// for them (41 to 51 bytes).
+inline constexpr bool has_room_for_masks(std::uint32_t info_header_size) {
+  return info_header_size == info_header_bytes ||
+         info_header_size >= info_header_bytes + masks_bytes;
+}
+
+// The first byte that pixel data may start at: after the info header, and after the masks
+// that follow a 40-byte BI_BITFIELDS header.
+inline constexpr std::uint64_t first_pixel_offset(const BITMAPINFOHEADER& header) {
+  const bool masks_follow =
+      header.biCompression == bi_bitfields && header.biSize == info_header_bytes;
+  return file_header_bytes + std::uint64_t{header.biSize} + (masks_follow ? masks_bytes : 0);
+}
+
 // The fields in file order, little-endian, whatever the host's byte order.
 BITMAPFILEHEADER parse_file_header(std::span<const std::uint8_t, file_header_bytes> bytes);
 BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_bytes> bytes);

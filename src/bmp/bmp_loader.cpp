@@ -1,6 +1,5 @@
 #include "bmp/bmp_loader.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -19,10 +18,15 @@ bool file_holds(std::uint64_t file_size, std::uint64_t offset, std::uint64_t cou
   return count == 0 || (offset <= file_size && count <= file_size - offset);
 }
 
-// The bytes to read from bfOffBits: biSizeImage, which may be 0 or too small for the rows of an
-// uncompressed picture, so a 24-bit picture takes at least what its rows need.
-std::uint64_t rgb24_bytes_to_read(const BITMAPINFOHEADER& info, const Rgb24Geometry& geometry) {
-  return std::max<std::uint64_t>(info.biSizeImage, geometry.pixel_bytes);
+// Whether BI_BITFIELDS masks say the rows are plain 24-bit rows; an alpha mask after them
+// does not matter to 24-bit pixels.
+bool masks_are_plain(std::FILE* file, const BITMAPINFOHEADER& info) {
+  if (!has_room_for_masks(info.biSize)) return false;
+  std::array<std::uint8_t, masks_bytes> bytes{};
+  if (!seek_to(file, masks_offset) || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    return false;
+  }
+  return parse_channel_masks(bytes) == plain_rgb24_masks;
 }
 
 }  // namespace
@@ -52,12 +56,16 @@ LoadResult read_bmp(std::FILE* file, SizeCheck usable_size) {
 
   const auto geometry = rgb24_geometry(info);
   if (!geometry || !usable_size(geometry->width, geometry->height)) return unreadable;
-  const std::uint64_t count = rgb24_bytes_to_read(info, *geometry);
-  // Checked before allocating, so that a damaged header cannot ask for more than the file has.
-  if (!file_holds(*file_size, file_header.bfOffBits, count)) return unreadable;
+  // Pixel data inside the headers would convert header bytes as pixels.
+  if (file_header.bfOffBits < first_pixel_offset(info)) return unreadable;
+  if (info.biCompression == bi_bitfields && !masks_are_plain(file, info)) return unreadable;
+  // Only the rows are read: biSizeImage is often 0 or wrong, and what lies past the rows
+  // is not part of the picture. Checked before allocating, so that a damaged header cannot
+  // ask for more than the file has.
+  if (!file_holds(*file_size, file_header.bfOffBits, geometry->pixel_bytes)) return unreadable;
   // The seek also skips any header bytes beyond the first 40 and any colour table.
   if (!seek_to(file, file_header.bfOffBits)) return unreadable;
-  auto block = PixelBlock::allocate(static_cast<std::size_t>(count));
+  auto block = PixelBlock::allocate(geometry->pixel_bytes);
   if (!block) return LoadFailure{LoadFailure::Reason::out_of_memory, ENOMEM};
   if (std::fread(block->data(), 1, block->size(), file) != block->size()) return unreadable;
   return Rgb24Picture{info, *geometry, std::move(*block)};

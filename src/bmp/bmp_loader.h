@@ -62,9 +62,10 @@ using SizeCheck = bool (*)(std::int64_t width, std::int64_t height);
 // Opens the file by its native name, reads it with read_bmp and closes it again.
 LoadResult load_bmp(const NativeChar* path, SizeCheck usable_size);
 
-// Reads a BMP from a binary stream. A 24-bit picture is only accepted uncompressed and when the
-// file holds all of its rows, which are read even where biSizeImage is smaller (0 is common).
-// Another depth is accepted when the file holds biSizeImage bytes from bfOffBits.
+// Reads a BMP from a binary stream. A 24-bit picture is accepted uncompressed (BI_RGB, or
+// BI_BITFIELDS with the plain masks), with its pixel data after the headers, when the file
+// holds all of its rows; only the rows are read, whatever biSizeImage says. Another depth is
+// named when the file holds biSizeImage bytes from bfOffBits, and none of it is read.
 LoadResult read_bmp(std::FILE* file, SizeCheck usable_size);
 
 }  // namespace bmp2epd

@@ -85,6 +85,11 @@ std::vector<std::uint8_t> make_bmp(const Picture& picture, const BmpLayout& layo
       headers(picture.width, layout.top_down ? -picture.height : picture.height, layout.bit_count,
               layout.compression, layout.info_header_size, off_bits, size_image, file_size);
   out.resize(off_bits, 0x5A);  // the gap holds bytes that must not be taken for pixels
+  if (layout.compression == 3) {
+    for (std::size_t m = 0, at = 54; m < layout.masks.size() && at + 4 <= off_bits; ++m, at += 4) {
+      put_u32(out, at, layout.masks[m]);
+    }
+  }
   for (std::int32_t i = 0; i < picture.height; ++i) {
     const std::int32_t y = layout.top_down ? i : picture.height - 1 - i;
     for (std::int32_t x = 0; x < picture.width; ++x) {

@@ -1,6 +1,7 @@
 // Builds BMP files in memory, so that each test states its picture and its header quirks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ struct BmpLayout {
   std::uint16_t bit_count = 24;
   std::uint32_t compression = 0;
   std::uint8_t filler = 0xA5;  // row padding, which must never be read
+  // For BI_BITFIELDS (compression 3): red, green, blue and alpha masks, written after the
+  // first 40 bytes of the info header, as far as the header or the gap has room.
+  std::array<std::uint32_t, 4> masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
 };
 
 std::vector<std::uint8_t> make_bmp(const Picture& picture, const BmpLayout& layout = {});
