@@ -162,6 +162,15 @@ TEST(BmpLoader, RefusesOtherDepthsWhosePixelDataIsShort) {
   EXPECT_TRUE(is_unreadable(load_bytes(file)));
 }
 
+TEST(BmpLoader, RefusesSizesWhoseRowsWouldOverflow) {
+  for (const std::int32_t height : {INT32_MAX, -INT32_MAX}) {
+    auto file = make_bmp(asymmetric_picture(5, 4));
+    put_u32(file, at::biWidth, INT32_MAX);
+    put_u32(file, at::biHeight, static_cast<std::uint32_t>(height));
+    EXPECT_TRUE(is_unreadable(load_bytes(file))) << height;
+  }
+}
+
 TEST(BmpLoader, RefusesRowsCutShortWhateverBiSizeImageSays) {
   for (const std::uint32_t size_image : {0U, 16U * 4 - 1}) {
     auto file = make_bmp(asymmetric_picture(5, 4));

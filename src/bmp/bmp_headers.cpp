@@ -99,16 +99,14 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   // INT32_MIN has no positive counterpart in 32 bits.
   if (header.biHeight == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
 
-  // 64-bit arithmetic: every product of two 32-bit values below fits it.
-  const std::int64_t width = header.biWidth;
-  const std::int64_t height =
-      header.biHeight < 0 ? -std::int64_t{header.biHeight} : header.biHeight;
-  const std::int64_t stride = (3 * width + 3) & ~std::int64_t{3};
-  const std::int64_t pixel_bytes = stride * height;
+  // Unsigned 64-bit arithmetic: a stride below 2^33 times a height below 2^31 fits it.
+  const std::int64_t signed_height = header.biHeight;
+  const auto width = static_cast<std::uint64_t>(header.biWidth);
+  const auto height = static_cast<std::uint64_t>(signed_height < 0 ? -signed_height : signed_height);
+  const std::uint64_t stride = (3 * width + 3) & ~std::uint64_t{3};
+  const std::uint64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.
-  if (static_cast<std::uint64_t>(pixel_bytes) > std::numeric_limits<std::size_t>::max()) {
-    return std::nullopt;
-  }
+  if (pixel_bytes > std::numeric_limits<std::size_t>::max()) return std::nullopt;
 
   return Rgb24Geometry{
       .width = header.biWidth,
