@@ -1,6 +1,8 @@
 #include "preview/c_source_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -13,25 +15,92 @@ namespace {
 
 using c_source::macro_names;
 
-// The text cut into lines, each without its line end, numbered from 1.
+// The longest line before the arrays: the comment's path and the macros. A path takes at
+// most 32767 characters on Windows and 4096 bytes on POSIX.
+constexpr std::size_t short_line_bytes = std::size_t{1} << 16;
+// A row line's room for each byte: its text with a comma, blanks and a suffix.
+constexpr std::size_t row_line_bytes_a_byte = 16;
+// How much of the file is read at a time.
+constexpr std::size_t piece_bytes = std::size_t{1} << 16;
+
+// The text cut into lines, each without its line end, numbered from 1; from a string, or
+// read from a stream piece by piece so that only the current line is held.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : rest_(text) {}
+  enum class Stop { end, too_long, cr_alone, read_failed };
 
-  std::optional<std::string_view> next() {
-    if (rest_.empty()) return std::nullopt;
-    const auto end = rest_.find('\n');
-    std::string_view line = rest_.substr(0, end);
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++number_;
-    return line;
+  explicit Lines(std::string_view text) : data_(text), at_end_(true) {}
+  explicit Lines(std::FILE* file) : file_(file) {}
+
+  // The next line, or nothing at the end, at a line longer than max_length, at a CR that
+  // ends a line without an LF, or when reading fails: stop() says which. The line stays
+  // valid until the next call.
+  std::optional<std::string_view> next(std::size_t max_length) {
+    while (true) {
+      if (stop_ == Stop::read_failed) return std::nullopt;
+      const std::string_view rest = data_.substr(start_);
+      const auto end = rest.find('\n', scanned_);
+      if (end != std::string_view::npos || at_end_) {
+        if (rest.empty()) return stopped(Stop::end);
+        ++number_;
+        std::string_view line = rest.substr(0, end);
+        start_ += end == std::string_view::npos ? rest.size() : end + 1;
+        scanned_ = 0;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\r') != std::string_view::npos) return stopped(Stop::cr_alone);
+        if (line.size() > max_length) return stopped(Stop::too_long);
+        return line;
+      }
+      if (rest.size() > max_length + 1) {  // + 1 for a CR before the LF
+        ++number_;
+        const bool cr_alone = rest.find('\r') < rest.size() - 1;
+        return stopped(cr_alone ? Stop::cr_alone : Stop::too_long);
+      }
+      scanned_ = rest.size();
+      read_piece();
+    }
   }
-  int number() const { return number_; }
+
+  std::int64_t number() const { return number_; }
+  Stop stop() const { return stop_; }
+  int read_error() const { return read_error_; }
 
  private:
-  std::string_view rest_;
-  int number_ = 0;
+  std::nullopt_t stopped(Stop why) {
+    stop_ = why;
+    return std::nullopt;
+  }
+
+  // Keeps the unread rest of the text and appends the next piece of the stream.
+  void read_piece() {
+    storage_.erase(0, start_);
+    start_ = 0;
+    const std::size_t kept = storage_.size();
+    storage_.resize(kept + piece_bytes);
+    errno = 0;
+    const std::size_t got = std::fread(storage_.data() + kept, 1, piece_bytes, file_);
+    storage_.resize(kept + got);
+    data_ = storage_;
+    if (got < piece_bytes) {
+      at_end_ = true;
+      if (std::ferror(file_)) {
+        read_error_ = errno != 0 ? errno : EIO;
+        storage_.clear();
+        data_ = {};
+        stop_ = Stop::read_failed;
+      }
+    }
+  }
+
+  std::FILE* file_ = nullptr;
+  std::string storage_;     // what has been read from the stream and not yet taken
+  std::string_view data_;   // the text, or the storage
+  std::size_t start_ = 0;   // where the next line starts in data_
+  std::size_t scanned_ = 0; // how much of it is known to hold no LF
+  bool at_end_ = false;
+  std::int64_t number_ = 0;
+  Stop stop_ = Stop::end;
+  int read_error_ = 0;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -68,46 +137,118 @@ bool starts_with_array_type(std::string_view& text) {
   return true;
 }
 
-std::optional<std::int64_t> whole_number(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// "0xAB", or a decimal, from 0 to 255.
-std::optional<std::uint8_t> byte_value(std::string_view text) {
+// The value of a C integer constant, as the firmware's compiler reads it: hexadecimal after
+// 0x or 0X, octal after a leading 0, decimal otherwise, with an optional suffix of u and l or
+// ll. Nothing for any other text, or a value beyond 64 bits.
+std::optional<std::uint64_t> c_integer(std::string_view text) {
+  constexpr std::array<std::string_view, 22> suffixes = {
+      "u",   "U",   "l",   "L",   "ll",  "LL",  "ul",  "uL",  "Ul",  "UL",  "lu",
+      "lU",  "Lu",  "LU",  "ull", "uLL", "Ull", "ULL", "llu", "llU", "LLu", "LLU"};
+  const auto suffix_at = text.find_first_of("uUlL");
+  if (suffix_at != std::string_view::npos) {
+    const auto suffix = text.substr(suffix_at);
+    if (std::find(suffixes.begin(), suffixes.end(), suffix) == suffixes.end()) return std::nullopt;
+    text = text.substr(0, suffix_at);
+  }
   int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     base = 16;
+  } else if (text.size() > 1 && text[0] == '0') {
+    base = 8;
   }
-  unsigned value = 0;
+  std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 255) {
-    return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> count_value(std::string_view text) {
+  const auto value = c_integer(text);
+  if (!value || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(*value);
+}
+
+std::optional<std::uint8_t> byte_value(std::string_view text) {
+  const auto value = c_integer(text);
+  if (!value || *value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
+}
+
+// A piece of the file as a message shows it: at most its first 40 bytes, and a control byte
+// or one outside ASCII as "\xHH", so that no file can fill the console or send it escape
+// sequences.
+std::string shown(std::string_view piece) {
+  constexpr std::size_t most = 40;
+  std::string text;
+  for (const char c : piece.substr(0, most)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) {
+      constexpr std::string_view digits = "0123456789ABCDEF";
+      text += "\\x";
+      text += digits[byte >> 4];
+      text += digits[byte & 15];
+    } else {
+      text += c;
+    }
   }
-  return static_cast<std::uint8_t>(value);
+  if (piece.size() > most) text += "...";
+  return text;
 }
 
 struct Reader {
   Lines lines;
   std::array<std::optional<std::int64_t>, 4> macros{};
-  std::array<int, 4> macro_lines{};
+  std::array<std::int64_t, 4> macro_lines{};
   std::optional<SourcePlanes> planes;  // once the macros are complete
   SourceError error{0, ""};
 
-  explicit Reader(std::string_view text) : lines(text) {}
+  template <typename Text>
+  explicit Reader(Text text) : lines(text) {}
+
+  // The longest line that the current place in the file can need.
+  std::size_t max_line_bytes() const {
+    if (!planes) return short_line_bytes;
+    const auto row_bytes = static_cast<std::uint64_t>(planes->grey_row_bytes);
+    const std::uint64_t most = row_bytes * row_line_bytes_a_byte + short_line_bytes;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(most, std::numeric_limits<std::size_t>::max() / 2));
+  }
+
+  // The next line, or nothing with the failure recorded where the text stops early for a
+  // reason of its own; at the end of the text, nothing and no failure.
+  std::optional<std::string_view> next_line() {
+    const auto line = lines.next(max_line_bytes());
+    if (line) return line;
+    switch (lines.stop()) {
+      case Lines::Stop::end:
+        break;
+      case Lines::Stop::too_long:
+        fail({"a line longer than ", std::to_string(max_line_bytes()),
+              " bytes, more than any line here can need"});
+        break;
+      case Lines::Stop::cr_alone:
+        fail({"a line ends with CR alone; only LF and CR LF line ends are read"});
+        break;
+      case Lines::Stop::read_failed:
+        fail({"the file could not be read to its end"});
+        break;
+    }
+    return std::nullopt;
+  }
+
+  bool stopped_early() const { return lines.stop() != Lines::Stop::end; }
 
   // Records the failure at the current line; the message is the pieces joined.
   bool fail(std::initializer_list<std::string_view> pieces) {
     return fail_at(lines.number(), pieces);
   }
 
-  bool fail_at(int line, std::initializer_list<std::string_view> pieces) {
+  // An empty file has no line, so its fault is reported at line 1.
+  bool fail_at(std::int64_t line, std::initializer_list<std::string_view> pieces) {
     std::string message;
     for (const auto piece : pieces) message += piece;
-    error = {line, std::move(message)};
+    error = {std::max<std::int64_t>(line, 1), std::move(message)};
     return false;
   }
 
@@ -120,15 +261,15 @@ struct Reader {
       if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') {
         return fail({macro_names[m], " is not a number in parentheses"});
       }
-      const auto value = whole_number(trimmed(rest.substr(1, rest.size() - 2)));
-      if (!value || *value < 1 || *value > std::numeric_limits<std::int32_t>::max()) {
+      const auto value = count_value(trimmed(rest.substr(1, rest.size() - 2)));
+      if (!value || *value < 1) {
         return fail({macro_names[m], " is not a whole number from 1 to 2147483647"});
       }
       macros[m] = value;
       macro_lines[m] = lines.number();
       return true;
     }
-    return fail({"unknown macro: #define ", line});
+    return fail({"unknown macro: #define ", shown(line)});
   }
 
   // All four macros are there and the row widths agree with the picture's width.
@@ -167,7 +308,7 @@ struct Reader {
     }
     const auto close = rest.find(']');
     const auto declared =
-        close == std::string_view::npos ? std::nullopt : whole_number(rest.substr(1, close - 1));
+        close == std::string_view::npos ? std::nullopt : count_value(trimmed(rest.substr(1, close - 1)));
     if (!declared) return fail({name, " has no element count"});
     if (*declared != row_bytes * rows) {
       return fail({name, " declares ", std::to_string(*declared), " elements, but the macros give ",
@@ -207,8 +348,8 @@ struct Reader {
         }
         return true;
       }
-      const auto next = lines.next();
-      if (!next) return fail({name, " ends without \"};\""});
+      const auto next = next_line();
+      if (!next) return !stopped_early() && fail({name, " ends without \"};\""});
       line = *next;
     }
   }
@@ -220,7 +361,7 @@ struct Reader {
       const auto comma = row.find(',');
       const std::string_view element = trimmed(row.substr(0, comma));
       const auto value = byte_value(element);
-      if (!value) return fail({"\"", element, "\" in ", name, " is not a byte"});
+      if (!value) return fail({"\"", shown(element), "\" in ", name, " is not a byte"});
       if (++count > row_bytes) break;
       bytes.push_back(*value);
       if (comma == std::string_view::npos) break;
@@ -238,7 +379,7 @@ struct Reader {
   bool read_all() {
     bool grey_done = false;
     bool red_done = false;
-    while (const auto next = lines.next()) {
+    while (const auto next = next_line()) {
       std::string_view line = trimmed(*next);
       if (line.empty() || line.substr(0, 2) == "//") continue;
       if (starts_with_word(line, "#define")) {
@@ -263,8 +404,9 @@ struct Reader {
           continue;
         }
       }
-      return fail({"unexpected text: ", line.substr(0, 40)});
+      return fail({"unexpected text: ", shown(line)});
     }
+    if (stopped_early()) return false;
     if (!grey_done) return fail({"no ", c_source::grey_array, " array"});
     if (!red_done) return fail({"no ", c_source::red_array, " array"});
     return true;
@@ -276,6 +418,12 @@ struct Reader {
 SourceReading read_c_source(std::string_view text) {
   Reader reader(text);
   if (!reader.read_all()) return {std::nullopt, reader.error};
+  return {std::move(reader.planes), {}};
+}
+
+SourceReading read_c_source(std::FILE* file) {
+  Reader reader(file);
+  if (!reader.read_all()) return {std::nullopt, reader.error, reader.lines.read_error()};
   return {std::move(reader.planes), {}};
 }
 

@@ -1,6 +1,5 @@
 #include "preview/driver.h"
 
-#include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -19,22 +18,7 @@ namespace {
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-// The whole file, or nothing with errno set where the library set it. Read in pieces until
-// its end, which also serves pipes and refuses folders.
-std::optional<std::string> read_whole_file(const NativeChar* path) {
-  errno = 0;
-  const FilePtr file(open_native(path, OpenMode::read_binary));
-  if (!file) return std::nullopt;
-  std::string text;
-  std::array<char, 1 << 16> piece{};
-  std::size_t got = 0;
-  do {
-    got = std::fread(piece.data(), 1, piece.size(), file.get());
-    text.append(piece.data(), got);
-  } while (got == piece.size());
-  if (std::ferror(file.get())) return std::nullopt;
-  return text;
-}
+constexpr std::string_view reading_the_source = "reading the C source";
 
 // 0, or the errno of the first failure among the write, the flush and the close.
 int write_whole_file(FilePtr file, std::span<const std::uint8_t> bytes) {
@@ -46,15 +30,21 @@ int preview(const NativeChar* source_native, const NativeChar* preview_native) {
   const std::string source_path = to_8bit(source_native);
 
   std::printf("Reading C source: %s\n", source_path.c_str());
-  const auto text = read_whole_file(source_native);
-  if (!text) {
-    print_errno_line(errno != 0 ? errno : EIO, "reading the C source", source_path);
+  errno = 0;
+  const FilePtr source(open_native(source_native, OpenMode::read_binary));
+  if (!source) {
+    print_errno_line(errno != 0 ? errno : EIO, reading_the_source, source_path);
     return exit_failure;
   }
-  const auto reading = read_c_source(*text);
+  // Read piece by piece to its end, which also serves pipes and refuses folders.
+  const auto reading = read_c_source(source.get());
+  if (reading.read_error != 0) {
+    print_errno_line(reading.read_error, reading_the_source, source_path);
+    return exit_failure;
+  }
   if (!reading.planes) {
-    std::printf("Error in \"%s\" at line %d: %s\n", source_path.c_str(), reading.error.line,
-                reading.error.message.c_str());
+    std::printf("Error in \"%s\" at line %" PRId64 ": %s\n", source_path.c_str(),
+                reading.error.line, reading.error.message.c_str());
     return exit_failure;
   }
   return draw_preview(*reading.planes, preview_native);
