@@ -18,10 +18,9 @@ void check_stream_reading_agrees(const std::uint8_t* data, std::size_t size,
   const bmp2epd::FilePtr stream(fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
   if (!stream) return;
   const auto streamed = bmp2epd::read_c_source(stream.get());
-  const bool same_planes =
-      whole.planes.has_value() == streamed.planes.has_value() &&
-      (!whole.planes || (whole.planes->grey == streamed.planes->grey &&
-                         whole.planes->red == streamed.planes->red));
+  const bool same_planes = whole.planes.has_value() == streamed.planes.has_value() &&
+                           (!whole.planes || (whole.planes->grey == streamed.planes->grey &&
+                                              whole.planes->red == streamed.planes->red));
   if (!same_planes || whole.error.line != streamed.error.line ||
       whole.error.message != streamed.error.message) {
     std::abort();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/bmp_builder.h"
+#include "support/console_lines.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -13,38 +14,6 @@ namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-std::string usage() {
-  return "Usage:\n  " + tool_program_name() +
-         " [infile] [grey2bpp_and_red1bpp]\n"
-         "  [infile] is 24-bit BMP\n"
-         "  [grey2bpp_and_red1bpp] is C source for Gray 2BPP and Red 1BPP packed source\n";
-}
-
-std::string reading_line(const fs::path& input) {
-  return "Reading input bitmap: " + input.string() + "\n";
-}
-
-std::string header_lines(int width, int height, int bit_count) {
-  return "biWidth = " + std::to_string(width) + "\nbiHeight = " + std::to_string(height) +
-         "\nbiBitCount = " + std::to_string(bit_count) + "\n";
-}
-
-std::string error_line(int error, const std::string& doing, const fs::path& path) {
-  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing + ": \"" +
-         path.string() + "\"\n";
-}
-
-std::string output_error_line(int error, const std::string& doing, const fs::path& path) {
-  return error_line(error, doing + " the 2bpp grey + 1bpp red output file", path);
-}
-
-std::string success_lines(const fs::path& input, const fs::path& output, int width, int height) {
-  return reading_line(input) + header_lines(width, height, 24) + "Opened \"" + output.string() +
-         "\" as the 2bpp grey + 1bpp red output file.\nComplete.\n";
-}
-
-const std::string failed_load = "Error reading/processing the BMP.\n";
 
 class Cli : public testing::Test {
  protected:
@@ -82,18 +51,11 @@ TEST_F(Cli, TopDownPictureShowsItsHeaderHeightAndTheSamePlanes) {
   EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
 }
 
-TEST_F(Cli, TruncatesALongerExistingOutput) {
+TEST_F(Cli, ReplacesALongerExistingOutputWhole) {
   write_file(input, make_bmp(picture));
   write_file(output, std::string(100000, 'x'));
   EXPECT_EQ(run_tool({input, output}).status, 0);
   EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
-}
-
-TEST_F(Cli, SamePathForBothReplacesThePictureWithItsSource) {
-  write_file(input, make_bmp(picture));
-  const auto run = run_tool({input, input});
-  EXPECT_EQ(run.output, platform_text(success_lines(input, input, 11, 4)));
-  EXPECT_EQ(read_file(input), platform_text(reference_c_source(input.string(), picture)));
 }
 
 TEST_F(Cli, MissingInputShowsTheOpenError) {

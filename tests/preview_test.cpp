@@ -133,9 +133,8 @@ TEST_F(Preview, AnOutputThatCannotBeOpenedFails) {
   const auto written = run_preview({source, preview});
   ASSERT_EQ(written.status, 0);
   const auto run = run_preview({source, nowhere});
-  EXPECT_EQ(run.output, with_last_line_replaced(
-                            written.output,
-                            platform_text(preview_error_line(ENOENT, "opening", nowhere))));
+  EXPECT_EQ(run.output, with_last_line_replaced(written.output, platform_text(preview_error_line(
+                                                                    ENOENT, "opening", nowhere))));
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(nowhere));
 }
@@ -154,8 +153,8 @@ TEST_F(Preview, AFullDiskFailsTheRunWhateverTheOutputSize) {
     const auto written = run_preview({source, preview});
     ASSERT_EQ(written.status, 0);
     const auto run = run_preview({source, full});
-    EXPECT_EQ(run.output, with_last_line_replaced(written.output,
-                                                  preview_error_line(ENOSPC, "writing", full)));
+    EXPECT_EQ(run.output,
+              with_last_line_replaced(written.output, preview_error_line(ENOSPC, "writing", full)));
     EXPECT_EQ(run.status, 1);
   }
 }

@@ -102,7 +102,8 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   // Unsigned 64-bit arithmetic: a stride below 2^33 times a height below 2^31 fits it.
   const std::int64_t signed_height = header.biHeight;
   const auto width = static_cast<std::uint64_t>(header.biWidth);
-  const auto height = static_cast<std::uint64_t>(signed_height < 0 ? -signed_height : signed_height);
+  const auto height =
+      static_cast<std::uint64_t>(signed_height < 0 ? -signed_height : signed_height);
   const std::uint64_t stride = (3 * width + 3) & ~std::uint64_t{3};
   const std::uint64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.

@@ -23,7 +23,8 @@ bool file_holds(std::uint64_t file_size, std::uint64_t offset, std::uint64_t cou
 bool masks_are_plain(std::FILE* file, const BITMAPINFOHEADER& info) {
   if (!has_room_for_masks(info.biSize)) return false;
   std::array<std::uint8_t, masks_bytes> bytes{};
-  if (!seek_to(file, masks_offset) || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+  if (!seek_to(file, masks_offset) ||
+      std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
     return false;
   }
   return parse_channel_masks(bytes) == plain_rgb24_masks;

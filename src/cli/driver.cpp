@@ -10,6 +10,7 @@
 #include "planes/c_source_writer.h"
 #include "planes/plane_layout.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 
 namespace bmp2epd {
 
@@ -62,8 +63,14 @@ struct Conversion {
     print_header_lines(picture.header);
 
     const std::string shown_output_path = to_8bit(output_path);
+    // Replacing the input with its own C text would lose the picture for good.
+    if (same_file(input_path, output_path)) {
+      std::printf("Error: the 2bpp grey + 1bpp red output file is the input BMP: \"%s\"\n",
+                  shown_output_path.c_str());
+      return fail_with_usage(program);
+    }
     errno = 0;
-    FilePtr output(open_native(output_path, OpenMode::write_text));
+    auto output = OutputFile::open(output_path, OpenMode::write_text);
     if (!output) {
       print_errno_line(errno, opening_the_output, shown_output_path);
       return fail_with_usage(program);
@@ -71,8 +78,8 @@ struct Conversion {
     std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
                 shown_output_path.c_str());
 
-    const int write_error = write_c_source(output.get(), input_path, picture);
-    if (const int error = finish_output(std::move(output), write_error); error != 0) {
+    const int write_error = write_c_source(output->stream(), input_path, picture);
+    if (const int error = output->commit(write_error); error != 0) {
       print_errno_line(error, writing_the_output, shown_output_path);
       return fail_with_usage(program);
     }

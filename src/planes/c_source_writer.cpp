@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -256,14 +256,13 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Pictu
 
   // The grey array's head has a blank after its "=", the red array's none.
   text->append_formatted("\n%s %s[%d] %s = \n  {", c_source::array_type.data(),
-                         c_source::grey_array.data(), layout.grey_size(),
-                         c_source::progmem.data());
+                         c_source::grey_array.data(), layout.grey_size(), c_source::progmem.data());
   const std::span<std::uint8_t> grey_bytes(grey_row.get(), grey_row_bytes);
   for (std::size_t d = 0; d < height; ++d) {
     // Bottom-up files store the top row last.
     const std::size_t stored_row = geometry.top_down ? d : height - 1 - d;
-    pack_row(tables, picture.pixels.data() + stored_row * geometry.stride, width,
-             grey_bytes.data(), red_plane.get() + d * red_row_bytes);
+    pack_row(tables, picture.pixels.data() + stored_row * geometry.stride, width, grey_bytes.data(),
+             red_plane.get() + d * red_row_bytes);
     append_row(*text, grey_bytes, d + 1 == height);
   }
 

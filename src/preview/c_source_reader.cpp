@@ -93,10 +93,10 @@ class Lines {
   }
 
   std::FILE* file_ = nullptr;
-  std::string storage_;     // what has been read from the stream and not yet taken
-  std::string_view data_;   // the text, or the storage
-  std::size_t start_ = 0;   // where the next line starts in data_
-  std::size_t scanned_ = 0; // how much of it is known to hold no LF
+  std::string storage_;      // what has been read from the stream and not yet taken
+  std::string_view data_;    // the text, or the storage
+  std::size_t start_ = 0;    // where the next line starts in data_
+  std::size_t scanned_ = 0;  // how much of it is known to hold no LF
   bool at_end_ = false;
   std::int64_t number_ = 0;
   Stop stop_ = Stop::end;
@@ -142,8 +142,8 @@ bool starts_with_array_type(std::string_view& text) {
 // ll. Nothing for any other text, or a value beyond 64 bits.
 std::optional<std::uint64_t> c_integer(std::string_view text) {
   constexpr std::array<std::string_view, 22> suffixes = {
-      "u",   "U",   "l",   "L",   "ll",  "LL",  "ul",  "uL",  "Ul",  "UL",  "lu",
-      "lU",  "Lu",  "LU",  "ull", "uLL", "Ull", "ULL", "llu", "llU", "LLu", "LLU"};
+      "u",  "U",  "l",  "L",   "ll",  "LL",  "ul",  "uL",  "Ul",  "UL",  "lu",
+      "lU", "Lu", "LU", "ull", "uLL", "Ull", "ULL", "llu", "llU", "LLu", "LLU"};
   const auto suffix_at = text.find_first_of("uUlL");
   if (suffix_at != std::string_view::npos) {
     const auto suffix = text.substr(suffix_at);
@@ -221,8 +221,7 @@ struct Reader {
     const auto line = lines.next(max_line_bytes());
     if (line) return line;
     switch (lines.stop()) {
-      case Lines::Stop::end:
-        break;
+      case Lines::Stop::end: break;
       case Lines::Stop::too_long:
         fail({"a line longer than ", std::to_string(max_line_bytes()),
               " bytes, more than any line here can need"});
@@ -230,9 +229,7 @@ struct Reader {
       case Lines::Stop::cr_alone:
         fail({"a line ends with CR alone; only LF and CR LF line ends are read"});
         break;
-      case Lines::Stop::read_failed:
-        fail({"the file could not be read to its end"});
-        break;
+      case Lines::Stop::read_failed: fail({"the file could not be read to its end"}); break;
     }
     return std::nullopt;
   }
@@ -307,8 +304,9 @@ struct Reader {
       return fail({"expected the array ", name});
     }
     const auto close = rest.find(']');
-    const auto declared =
-        close == std::string_view::npos ? std::nullopt : count_value(trimmed(rest.substr(1, close - 1)));
+    const auto declared = close == std::string_view::npos
+                              ? std::nullopt
+                              : count_value(trimmed(rest.substr(1, close - 1)));
     if (!declared) return fail({name, " has no element count"});
     if (*declared != row_bytes * rows) {
       return fail({name, " declares ", std::to_string(*declared), " elements, but the macros give ",
@@ -343,8 +341,7 @@ struct Reader {
       if (last) {
         if (rows_read != rows) {
           return fail({name, " has ", std::to_string(rows_read), " rows, but ",
-                       macro_names[c_source::height_macro], " is ",
-                       std::to_string(rows)});
+                       macro_names[c_source::height_macro], " is ", std::to_string(rows)});
         }
         return true;
       }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/output_file.h"
 #include "preview/c_source_reader.h"
 #include "preview/preview_bmp.h"
 
@@ -20,10 +21,12 @@ constexpr int exit_failure = 1;
 
 constexpr std::string_view reading_the_source = "reading the C source";
 
-// 0, or the errno of the first failure among the write, the flush and the close.
-int write_whole_file(FilePtr file, std::span<const std::uint8_t> bytes) {
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  return finish_output(std::move(file), written ? 0 : (errno != 0 ? errno : EIO));
+// 0, or the errno of the first failure among the write, the flush, the close and the
+// replacement of the old file.
+int write_whole_file(OutputFile& file, std::span<const std::uint8_t> bytes) {
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+  return file.commit(written ? 0 : (errno != 0 ? errno : EIO));
 }
 
 int preview(const NativeChar* source_native, const NativeChar* preview_native) {
@@ -47,6 +50,12 @@ int preview(const NativeChar* source_native, const NativeChar* preview_native) {
                 reading.error.line, reading.error.message.c_str());
     return exit_failure;
   }
+  // Replacing the source with its own preview would lose it for good.
+  if (same_file(source_native, preview_native)) {
+    std::printf("Error: the preview file is the C source: \"%s\"\n",
+                to_8bit(preview_native).c_str());
+    return exit_failure;
+  }
   return draw_preview(*reading.planes, preview_native);
 }
 
@@ -56,8 +65,7 @@ int draw_preview(const SourcePlanes& planes, const NativeChar* preview_native) {
   const std::string preview_path = to_8bit(preview_native);
   const auto drawn = make_preview(planes);
   if (!drawn) {
-    std::printf("Error: %d x %d pixels are too many for a BMP file\n", planes.width,
-                planes.height);
+    std::printf("Error: %d x %d pixels are too many for a BMP file\n", planes.width, planes.height);
     return exit_failure;
   }
   std::printf("%d x %d pixels\n", planes.width, planes.height);
@@ -67,12 +75,12 @@ int draw_preview(const SourcePlanes& planes, const NativeChar* preview_native) {
   std::printf("red:      %" PRIu64 "\n", drawn->counts.red);
 
   errno = 0;
-  FilePtr output(open_native(preview_native, OpenMode::write_binary));
+  auto output = OutputFile::open(preview_native, OpenMode::write_binary);
   if (!output) {
     print_errno_line(errno, "opening the preview file", preview_path);
     return exit_failure;
   }
-  if (const int error = write_whole_file(std::move(output), drawn->bmp); error != 0) {
+  if (const int error = write_whole_file(*output, drawn->bmp); error != 0) {
     print_errno_line(error, "writing the preview file", preview_path);
     return exit_failure;
   }

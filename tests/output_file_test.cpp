@@ -1,0 +1,365 @@
+// Both programs replace their output whole or not at all, and never their own input: through
+// the real executables, under the limits that build machines meet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "support/bmp_builder.h"
+#include "support/console_lines.h"
+#include "support/reference_output.h"
+#include "support/shell.h"
+#include "support/test_files.h"
+#include "support/tool_runner.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// The names in a folder, sorted: a failed or finished run leaves nothing of its own there.
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string preview_usage_free_same_file_line(const fs::path& output) {
+  return "Error: the preview file is the C source: \"" + output.string() + "\"\n";
+}
+
+class OutputFile : public testing::Test {
+ protected:
+  ScratchDir dir;
+  const fs::path input = dir / "picture.bmp";
+  const fs::path output = dir / "picture.c";
+  const Picture picture = asymmetric_picture(11, 4);
+  const std::string old_text = "the last good output\n";
+
+  std::string converted_text(const fs::path& shown_input) const {
+    return platform_text(reference_c_source(shown_input.string(), picture));
+  }
+};
+
+TEST_F(OutputFile, AConversionReplacesTheOutputAndLeavesNothingElse) {
+  write_file(input, make_bmp(picture));
+  write_file(output, old_text);
+  ASSERT_EQ(run_tool({input, output}).status, 0);
+  EXPECT_EQ(read_file(output), converted_text(input));
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+}
+
+TEST_F(OutputFile, TheInputIsNeverItsOwnOutput) {
+  write_file(input, make_bmp(picture));
+  const auto picture_bytes = read_file(input);
+  const auto run = run_tool({input, input});
+  EXPECT_EQ(run.output,
+            platform_text(reading_line(input) + header_lines(11, 4, 24) +
+                          "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"" +
+                          input.string() + "\"\n" + usage()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(input), picture_bytes);
+
+  write_file(output, converted_text(input));
+  const auto source_text = read_file(output);
+  const auto preview_run = run_preview({output, output});
+  EXPECT_EQ(preview_run.output, platform_text("Reading C source: " + output.string() + "\n" +
+                                              preview_usage_free_same_file_line(output)));
+  EXPECT_EQ(preview_run.status, 1);
+  EXPECT_EQ(read_file(output), source_text);
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+}
+
+#ifndef _WIN32
+
+TEST_F(OutputFile, NorThroughAHardLinkOrASymlink) {
+  write_file(input, make_bmp(picture));
+  const auto picture_bytes = read_file(input);
+  const fs::path hard = dir / "hard.c";
+  const fs::path soft = dir / "soft.c";
+  fs::create_hard_link(input, hard);
+  fs::create_symlink(input, soft);
+  for (const fs::path& same : {hard, soft}) {
+    SCOPED_TRACE(same.string());
+    const auto run = run_tool({input, same});
+    EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) +
+                              "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"" +
+                              same.string() + "\"\n" + usage());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(input), picture_bytes);
+  }
+}
+
+TEST_F(OutputFile, ASymlinkedOutputStaysALinkToTheReplacedFile) {
+  write_file(input, make_bmp(picture));
+  fs::create_directory(dir / "real");
+  const fs::path target = dir / "real" / "picture.c";
+  write_file(target, old_text);
+  fs::create_symlink(fs::path("real") / "picture.c", output);
+  ASSERT_EQ(run_tool({input, output}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(output));
+  EXPECT_EQ(read_file(target), converted_text(input));
+  EXPECT_EQ(listing(dir / "real"), (std::vector<std::string>{"picture.c"}));
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST_F(OutputFile, KeepsTheOldPermissionsAndGivesANewFileTheUsualOnes) {
+  write_file(input, make_bmp(picture));
+  write_file(output, old_text);
+  ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+  ASSERT_EQ(run_tool({input, output}).status, 0);
+  EXPECT_EQ(mode_of(output), 0640U);
+
+  const fs::path fresh = dir / "fresh.c";
+  const auto run =
+      run_program("/bin/sh", {"-c", "umask 027 && exec " + shell_quoted(tool_program_name()) + " " +
+                                        shell_quoted(input) + " " + shell_quoted(fresh)});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(mode_of(fresh), 0640U);
+}
+
+// Shell words that start a command as another user, where this one may write anything.
+std::optional<std::string> as_unprivileged_user() {
+  if (geteuid() != 0) return "";
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return std::nullopt;
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
+std::string tool_command(const fs::path& picture, const fs::path& output) {
+  return shell_quoted(tool_program_name()) + " " + shell_quoted(picture) + " " +
+         shell_quoted(output);
+}
+
+std::string lines_until_output_fails(const fs::path& picture, int width, int height,
+                                     const fs::path& output, int error, const std::string& doing) {
+  const std::string opened =
+      doing == "writing"
+          ? "Opened \"" + output.string() + "\" as the 2bpp grey + 1bpp red output file.\n"
+          : "";
+  return reading_line(picture) + header_lines(width, height, 24) + opened +
+         output_error_line(error, doing, output) + usage();
+}
+
+// A failed run under a limit or as a user who may not write the output: the old output is
+// intact, the console says why, and nothing is left beside the output.
+TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
+  const auto other_user = as_unprivileged_user();
+  if (!other_user) GTEST_SKIP() << "setpriv not found: cannot run the tool as another user";
+  fs::permissions(dir.path(), fs::perms::all);  // the other user reaches the picture
+  const fs::path large = dir / "large.bmp";
+  write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // about 3 MB of C source
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  const struct {
+    const char* name;
+    fs::path output;
+    std::string prefix;  // shell words before the command
+    fs::perms output_perms;
+    int error;
+    const char* doing;
+  } runs[] = {
+      {"a file-size limit", output, "ulimit -f 64 &&",
+       fs::perms::owner_read | fs::perms::owner_write, EFBIG, "writing"},
+      {"a read-only output", output, *other_user,
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, EACCES, "opening"},
+      {"a folder where the user may not create files", locked / "picture.c", *other_user,
+       fs::perms::all, EACCES, "opening"},
+  };
+  for (const auto& limited : runs) {
+    SCOPED_TRACE(limited.name);
+    fs::permissions(locked, fs::perms::all);
+    write_file(limited.output, old_text);
+    fs::permissions(limited.output, limited.output_perms);
+    fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const auto before = listing(limited.output.parent_path());
+    const auto run =
+        run_program("/bin/sh", {"-c", limited.prefix + " " + tool_command(large, limited.output)});
+    EXPECT_EQ(run.output, lines_until_output_fails(large, 1500, 1000, limited.output, limited.error,
+                                                   limited.doing));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(limited.output), old_text);
+    EXPECT_EQ(listing(limited.output.parent_path()), before);
+  }
+  fs::permissions(locked, fs::perms::all);
+}
+
+// In a mount namespace of its own, a small filesystem filled to the last byte beside the old
+// output; outputs below, about and far above the stream's buffer.
+TEST_F(OutputFile, AFullFilesystemKeepsTheOldOutput) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "unshare -rm is not permitted here: no small filesystem can be mounted";
+  }
+  const fs::path small = dir / "small";
+  fs::create_directory(small);
+  const fs::path target = small / "picture.c";
+  const fs::path badge = fs::path(BMP2EPD_EXAMPLES_DIR) / "badge.bmp";
+  const fs::path large = dir / "large.bmp";
+  write_file(input, make_bmp(picture));
+  write_file(large, make_bmp(asymmetric_picture(1500, 1000)));
+  write_file(dir / "old.c", old_text);
+  const struct {
+    fs::path picture;
+    int width, height;
+  } cases[] = {{input, 11, 4}, {badge, 296, 128}, {large, 1500, 1000}};
+  // The command's console text and its status; the output and the listing of the small
+  // filesystem are copied out before the namespace goes.
+  const auto run_on_full_filesystem = [&](const std::string& command) {
+    const std::string script =
+        "mount -t tmpfs -o size=1m tmpfs " + shell_quoted(small) + " && cp " +
+        shell_quoted(dir / "old.c") + " " + shell_quoted(target) + " && (head -c 2m /dev/zero > " +
+        shell_quoted(small / "filler") + ") 2>/dev/null; " + command + "; echo \"status $?\"; cp " +
+        shell_quoted(target) + " " + shell_quoted(dir / "after.c") + "; ls -A " +
+        shell_quoted(small) + " > " + shell_quoted(dir / "listing");
+    return run_program("/usr/bin/unshare", {"-rm", "sh", "-c", script}).output;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture.string());
+    EXPECT_EQ(run_on_full_filesystem(tool_command(c.picture, target)),
+              lines_until_output_fails(c.picture, c.width, c.height, target, ENOSPC, "writing") +
+                  "status 1\n");
+    EXPECT_EQ(read_file(dir / "after.c"), old_text);
+    EXPECT_EQ(read_file(dir / "listing"), "filler\npicture.c\n");
+
+    // The preview of the same picture, whose console text up to its last line is known from
+    // a run that succeeded.
+    const fs::path source = dir / "source.c";
+    ASSERT_EQ(run_tool({c.picture, source}).status, 0);
+    const auto drawn = run_preview({source, dir / "preview.bmp"});
+    ASSERT_EQ(drawn.status, 0);
+    const std::string counted = drawn.output.substr(0, drawn.output.rfind("Wrote \""));
+    EXPECT_EQ(run_on_full_filesystem(shell_quoted(preview_program_name()) + " " +
+                                     shell_quoted(source) + " " + shell_quoted(target)),
+              counted + error_line(ENOSPC, "writing the preview file", target) + "status 1\n");
+    EXPECT_EQ(read_file(dir / "after.c"), old_text);
+    EXPECT_EQ(read_file(dir / "listing"), "filler\npicture.c\n");
+  }
+}
+
+// Runs a program with its console thrown away, without waiting for it.
+pid_t start_quietly(const std::vector<std::string>& words) {
+  std::vector<std::string> args = words;
+  std::vector<char*> argv;
+  for (auto& word : args) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int wait_status(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST_F(OutputFile, TwoRunsIntoOneOutputLeaveOneWholeResult) {
+  const Picture other = asymmetric_picture(37, 9);
+  const fs::path other_input = dir / "other.bmp";
+  write_file(input, make_bmp(picture));
+  write_file(other_input, make_bmp(other));
+  const std::string one = reference_c_source(input.string(), picture);
+  const std::string two = reference_c_source(other_input.string(), other);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t first = start_quietly({tool_program_name(), input.string(), output.string()});
+    const pid_t second =
+        start_quietly({tool_program_name(), other_input.string(), output.string()});
+    EXPECT_EQ(wait_status(first), 0);
+    EXPECT_EQ(wait_status(second), 0);
+    const std::string text = read_file(output);
+    EXPECT_TRUE(text == one || text == two) << text.substr(0, 200);
+    EXPECT_EQ(listing(dir.path()),
+              (std::vector<std::string>{"other.bmp", "picture.bmp", "picture.c"}));
+  }
+}
+
+// The temporary file that a run writes into, once it is there.
+bool temporary_exists(const fs::path& folder) {
+  for (const auto& name : listing(folder)) {
+    if (name.rfind(".bmp2epd-", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(OutputFile, AnInterruptedRunRemovesItsTemporaryFile) {
+  const fs::path large = dir / "large.bmp";
+  write_file(large, make_bmp(asymmetric_picture(6000, 4000)));
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    write_file(output, old_text);
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+      const pid_t child = start_quietly({tool_program_name(), large.string(), output.string()});
+      bool seen = false;
+      for (int poll = 0; poll < 20000 && !seen; ++poll) {
+        seen = temporary_exists(dir.path());
+        if (!seen) usleep(500);
+      }
+      if (seen) kill(child, signal_number);
+      const int status = wait_status(child);
+      // A run that ended just before the signal came proves nothing; it is tried again.
+      interrupted = WIFSIGNALED(status);
+      if (interrupted) {
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+      }
+      if (!interrupted) {
+        write_file(output, old_text);
+      }
+    }
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(read_file(output), old_text);
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"large.bmp", "picture.c"}));
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BMP2EPD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BMP2EPD_SANITIZED 1
+#endif
+#endif
+
+TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
+#ifdef BMP2EPD_SANITIZED
+  GTEST_SKIP() << "a sanitized program cannot start under a memory limit";
+#else
+  const fs::path large = dir / "large.bmp";
+  write_file(large, make_bmp(asymmetric_picture(6000, 4000)));  // 72 MB of pixels
+  write_file(output, old_text);
+  const auto run =
+      run_program("/bin/sh", {"-c", "ulimit -v 49152 && exec " + shell_quoted(tool_program_name()) +
+                                        " " + shell_quoted(large) + " " + shell_quoted(output)});
+  EXPECT_EQ(run.output, reading_line(large) + error_line(ENOMEM, "reading the BMP in", large) +
+                            failed_load + usage());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(output), old_text);
+#endif
+}
+
+#endif  // _WIN32
+
+}  // namespace
