@@ -6,7 +6,9 @@
 #include <utility>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -86,7 +88,9 @@ std::FILE* create_temporary(const NativeString& folder, OpenMode mode, NativeStr
       errno = errno_for(GetLastError());
       return nullptr;
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+    // The line-end translation of a text stream belongs to its descriptor.
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                           mode == OpenMode::write_text ? _O_TEXT : _O_BINARY);
     if (descriptor < 0) {
       CloseHandle(file);
       DeleteFileW(name.c_str());
