@@ -1,0 +1,39 @@
+# What `cmake --install` and CPack put where: the two programs, their manual pages, and a
+# CMake package (bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview and bmp2epd_add_picture).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(BMP2EPD_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/bmp2epd")
+
+install(TARGETS bmp2epd bmp2epd-preview EXPORT bmp2epdTargets
+        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES man/bmp2epd.1 man/bmp2epd-preview.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+
+configure_package_config_file(cmake/bmp2epdConfig.cmake.in
+                              "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
+                              INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+# The programs run on the build host, so a firmware project of any architecture (an 8-bit
+# AVR among them) may use them.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
+              "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+              cmake/bmp2epd_add_picture.cmake cmake/bmp2epd_wrap_picture.cmake
+        DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+
+set(CPACK_PACKAGE_NAME bmp2epd)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Converts 24-bit BMP pictures into C planes for grey and red e-paper panels")
+set(CPACK_PACKAGE_CONTACT "bmp2epd maintainers <bmp2epd@localhost>")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+include(CPack)
