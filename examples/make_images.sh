@@ -12,3 +12,19 @@ convert build/badge-preview.bmp examples/badge-preview.png
 text=$(head -n 10 examples/badge.c | cut -c 1-44 | sed 's/$/ .../; 1,6s/ ...$//')
 convert -size 296x128 -background white -fill black -font DejaVu-Sans-Mono -pointsize 8 \
   -gravity northwest caption:"$text" examples/badge-source.png
+
+# The photo-like example three ways: as drawn, converted as it is, and prepared with README's
+# ImageMagick recipe first, each as the panel shows it.
+work=build/landscape
+rm -rf "$work" && mkdir -p "$work"
+python3 examples/make_landscape.py "$work/landscape.bmp"
+convert "$work/landscape.bmp" examples/landscape.png
+build/default/bmp2epd "$work/landscape.bmp" "$work/as-is.c" >/dev/null
+build/default/bmp2epd-preview "$work/as-is.c" "$work/as-is.bmp" >/dev/null
+convert "$work/as-is.bmp" examples/landscape-as-is.png
+cp examples/landscape.png "$work/picture.png"
+cp examples/prepare/panel-palette.ppm "$work/"
+(cd "$work" && sh ../../examples/prepare/imagemagick6.sh)
+build/default/bmp2epd "$work/picture.bmp" "$work/prepared.c" >/dev/null
+build/default/bmp2epd-preview "$work/prepared.c" "$work/prepared.bmp" >/dev/null
+convert "$work/prepared.bmp" examples/landscape-prepared.png

@@ -11,6 +11,7 @@ namespace test {
 
 struct Rgb {
   std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 inline constexpr Rgb white{255, 255, 255};

@@ -1,0 +1,13 @@
+from PIL import Image, ImageOps
+
+DITHER = Image.Dither.FLOYDSTEINBERG  # photos and gradients; Image.Dither.NONE for line art
+
+colours = list(Image.open("panel-palette.ppm").convert("RGB").getdata())
+palette = Image.new("P", (1, 1))
+palette.putpalette([channel for colour in colours for channel in colour] * 64)
+
+picture = Image.open("picture.png").convert("RGBA")
+# picture = ImageOps.fit(picture.rotate(90, expand=True), (128, 296))  # a 128 x 296 panel
+white = Image.new("RGBA", picture.size, "white")
+on_white = Image.alpha_composite(white, picture).convert("RGB")
+on_white.quantize(palette=palette, dither=DITHER).convert("RGB").save("picture.bmp")
