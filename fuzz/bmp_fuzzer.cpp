@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bmp2epd::FilePtr sink(std::fopen("/dev/null", "w"));
   // A picture the loader accepted must always convert.
-  if (bmp2epd::write_c_source(sink.get(), "fuzz.bmp", *picture) != 0) std::abort();
+  if (bmp2epd::write_c_source(sink.get(), "fuzz.bmp", *picture).failure !=
+      bmp2epd::WriteResult::Failure::none) {
+    std::abort();
+  }
   return 0;
 }

@@ -36,7 +36,8 @@ Planes converted_planes(const bmp2epd::Rgb24Picture& picture) {
   ScratchDir dir;
   {
     const bmp2epd::FilePtr out(std::fopen((dir / "out.c").string().c_str(), "wb"));
-    EXPECT_EQ(bmp2epd::write_c_source(out.get(), {}, picture), 0);
+    EXPECT_EQ(bmp2epd::write_c_source(out.get(), {}, picture).failure,
+              bmp2epd::WriteResult::Failure::none);
   }
   return planes_from_c_source(read_file(dir / "out.c"));
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "bmp/bmp_headers.h"
 #include "support/bmp_builder.h"
@@ -14,40 +13,47 @@ namespace {
 using namespace test;
 
 struct Written {
-  int status;
+  bmp2epd::WriteResult result;
   std::string text;
 };
 
-// The picture as the loader hands it over: the built file's header, geometry and rows.
-bmp2epd::Rgb24Picture picture_from_file_bytes(const std::vector<std::uint8_t>& file) {
+// The picture as the loader hands it over, from a built file in dir: its header, its geometry
+// and its rows, read from the file while it is written. The folder must outlive the picture.
+bmp2epd::Rgb24Picture picture_in(const ScratchDir& dir, const std::vector<std::uint8_t>& file) {
   const auto header = bmp2epd::parse_info_header(std::span(file).subspan<14, 40>());
   const std::uint32_t offset = bmp2epd::parse_file_header(std::span(file).first<14>()).bfOffBits;
   const auto geometry = bmp2epd::rgb24_geometry(header);
   EXPECT_TRUE(geometry);
-  auto pixels = bmp2epd::PixelBlock::allocate(file.size() - offset);
-  EXPECT_TRUE(pixels);
-  std::memcpy(pixels->data(), file.data() + offset, pixels->size());
-  return {header, *geometry, std::move(*pixels)};
+  write_file(dir / "in.bmp", file);
+  std::FILE* stream = std::fopen((dir / "in.bmp").string().c_str(), "rb");
+  return {header, *geometry, bmp2epd::PixelRows(stream, bmp2epd::FilePtr(stream), offset,
+                                                geometry->stride)};
+}
+
+Written write_picture(const bmp2epd::Rgb24Picture& picture,
+                      const std::filesystem::path& shown_path = "pic.bmp") {
+  ScratchDir dir;
+  const auto out_path = dir / "out.c";
+  bmp2epd::WriteResult result;
+  {
+    const bmp2epd::FilePtr out(std::fopen(out_path.string().c_str(), "wb"));
+    result = bmp2epd::write_c_source(out.get(), shown_path.native(), picture);
+  }
+  return {result, read_file(out_path)};
 }
 
 // Runs the writer on a built file's picture, through a binary stream so that the text is
 // compared with "\n" line ends on every platform.
 Written write_from_file_bytes(const std::vector<std::uint8_t>& file,
                               const std::filesystem::path& shown_path = "pic.bmp") {
-  const auto picture = picture_from_file_bytes(file);
   ScratchDir dir;
-  const auto out_path = dir / "out.c";
-  int status = 0;
-  {
-    const bmp2epd::FilePtr out(std::fopen(out_path.string().c_str(), "wb"));
-    status = bmp2epd::write_c_source(out.get(), shown_path.native(), picture);
-  }
-  return {status, read_file(out_path)};
+  const auto picture = picture_in(dir, file);
+  return write_picture(picture, shown_path);
 }
 
 TEST(CSourceWriter, TheREADMEsExampleByteForByte) {
   const auto written = write_from_file_bytes(make_bmp(readme_example_picture()));
-  EXPECT_EQ(written.status, 0);
+  EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::none);
   EXPECT_EQ(written.text, readme_example_source);
 }
 
@@ -76,10 +82,30 @@ TEST(CSourceWriter, PacksEveryWidthInBothRowOrders) {
       SCOPED_TRACE("width " + std::to_string(width) + (top_down ? ", top-down" : ", bottom-up"));
       const Picture picture = asymmetric_picture(width, 3);
       const auto written = write_from_file_bytes(make_bmp(picture, {.top_down = top_down}));
-      EXPECT_EQ(written.status, 0);
+      EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::none);
       EXPECT_EQ(written.text, reference_c_source("pic.bmp", picture));
     }
   }
+}
+
+// Rows are read a band of about a megabyte at a time, from the file's end for a bottom-up one.
+TEST(CSourceWriter, ReadsRowsBandByBandInBothRowOrders) {
+  for (const bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
+    const Picture picture = asymmetric_picture(1000, 800);  // 3000-byte rows: three bands
+    const auto written = write_from_file_bytes(make_bmp(picture, {.top_down = top_down}));
+    EXPECT_EQ(written.text, reference_c_source("pic.bmp", picture));
+  }
+}
+
+// The loader checked the file, but another program may cut it short while it is converted.
+TEST(CSourceWriter, AnInputThatShrankIsAFailureOfTheInput) {
+  ScratchDir dir;
+  const auto picture = picture_in(dir, make_bmp(asymmetric_picture(1000, 800)));
+  std::filesystem::resize_file(dir / "in.bmp", 54 + 3000 * 400);
+  const auto written = write_picture(picture);
+  EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::input);
+  EXPECT_EQ(written.result.error_number, 0);
 }
 
 TEST(CSourceWriter, IgnoresPixelBytesBeyondTheRows) {

@@ -347,16 +347,21 @@ TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
 #ifdef BMP2EPD_SANITIZED
   GTEST_SKIP() << "a sanitized program cannot start under a memory limit";
 #else
+  // 40000 x 10000 pixels in a sparse file: its red plane alone takes 50 MB, and nothing of
+  // the file is read before that memory is asked for.
   const fs::path large = dir / "large.bmp";
-  write_file(large, make_bmp(asymmetric_picture(6000, 4000)));  // 72 MB of pixels
+  auto file = make_bmp(asymmetric_picture(1, 1));
+  put_u32(file, at::biWidth, 40000);
+  put_u32(file, at::biHeight, 10000);
+  write_file(large, file);
+  fs::resize_file(large, 54 + std::uint64_t{120000} * 10000);
   write_file(output, old_text);
-  const auto run =
-      run_program("/bin/sh", {"-c", "ulimit -v 49152 && exec " + shell_quoted(tool_program_name()) +
-                                        " " + shell_quoted(large) + " " + shell_quoted(output)});
-  EXPECT_EQ(run.output, reading_line(large) + error_line(ENOMEM, "reading the BMP in", large) +
-                            failed_load + usage());
+  const auto run = run_program("/bin/sh", {"-c", "ulimit -v 40960 && exec " +
+                                                     tool_command(large, output)});
+  EXPECT_EQ(run.output, lines_until_output_fails(large, 40000, 10000, output, ENOMEM, "writing"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(output), old_text);
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"large.bmp", "picture.c"}));
 #endif
 }
 

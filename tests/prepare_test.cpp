@@ -23,6 +23,16 @@ namespace fs = std::filesystem;
 
 const fs::path prepare_dir = fs::path(BMP2EPD_EXAMPLES_DIR) / "prepare";
 
+TEST(Prepare, READMEQuotesEachRecipeAsItIsRun) {
+  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
+  for (const char* file : {"imagemagick6.sh", "imagemagick7.sh", "netpbm.sh", "pillow.py"}) {
+    EXPECT_NE(readme.find(read_file(prepare_dir / file)), std::string::npos) << file;
+  }
+}
+
+// The recipes are POSIX shell and Python: they run where the image tools do.
+#ifndef _WIN32
+
 std::uint8_t channel(double value) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
@@ -157,10 +167,14 @@ std::optional<Pixels> read_pixels(const fs::path& path) {
   const auto* picture = std::get_if<bmp2epd::Rgb24Picture>(&result);
   if (picture == nullptr) return std::nullopt;
   const auto& g = picture->geometry;
+  std::vector<std::uint8_t> stored_rows(g.pixel_bytes);
+  if (!picture->rows.read(0, static_cast<std::size_t>(g.height), stored_rows.data())) {
+    return std::nullopt;
+  }
   Pixels pixels{g.width, g.height, {}};
   for (std::int32_t y = 0; y < g.height; ++y) {
     const auto stored = static_cast<std::size_t>(g.top_down ? y : g.height - 1 - y);
-    const std::uint8_t* row = picture->pixels.data() + stored * g.stride;
+    const std::uint8_t* row = stored_rows.data() + stored * g.stride;
     for (std::int32_t x = 0; x < g.width; ++x, row += 3)
       pixels.rgb.push_back({row[2], row[1], row[0]});
   }
@@ -173,15 +187,6 @@ std::size_t count_of(const Pixels& pixels, const Rgb& colour) {
   return static_cast<std::size_t>(std::count(pixels.rgb.begin(), pixels.rgb.end(), colour));
 }
 
-TEST(Prepare, READMEQuotesEachRecipeAsItIsRun) {
-  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
-  for (const char* file : {"imagemagick6.sh", "imagemagick7.sh", "netpbm.sh", "pillow.py"}) {
-    EXPECT_NE(readme.find(read_file(prepare_dir / file)), std::string::npos) << file;
-  }
-}
-
-// The recipes are POSIX shell and Python: they run where the image tools do.
-#ifndef _WIN32
 TEST(Prepare, EveryRecipeGivesAPictureThatConvertsExactlyAsItLooks) {
   const auto pictures = drawn_pictures();
   int tried = 0;
@@ -257,6 +262,7 @@ TEST(Prepare, EveryRecipeGivesAPictureThatConvertsExactlyAsItLooks) {
   }
   if (tried == 0) GTEST_SKIP() << "none of ImageMagick, netpbm or Pillow is installed";
 }
-#endif
+
+#endif  // _WIN32
 
 }  // namespace

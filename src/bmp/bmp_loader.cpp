@@ -32,13 +32,16 @@ bool masks_are_plain(std::FILE* file, const BITMAPINFOHEADER& info) {
 
 }  // namespace
 
-std::optional<PixelBlock> PixelBlock::allocate(std::size_t size) {
-  LargeBuffer bytes = allocate_large_buffer(size);
-  if (!bytes) return std::nullopt;
-  return PixelBlock(std::move(bytes), size);
+bool PixelRows::read(std::size_t first, std::size_t count, std::uint8_t* out) const {
+  errno = 0;
+  const std::size_t bytes = count * stride_;
+  return seek_to(file_, offset_ + std::uint64_t{first} * stride_) &&
+         std::fread(out, 1, bytes, file_) == bytes;
 }
 
-LoadResult read_bmp(std::FILE* file, SizeCheck usable_size) {
+namespace {
+
+LoadResult read_bmp_owned(std::FILE* file, FilePtr owner, SizeCheck usable_size) {
   std::array<std::uint8_t, headers_bytes> head{};
   if (std::fread(head.data(), 1, head.size(), file) != head.size()) return unreadable;
   const auto file_header = parse_file_header(std::span(head).first<file_header_bytes>());
@@ -64,19 +67,23 @@ LoadResult read_bmp(std::FILE* file, SizeCheck usable_size) {
   // is not part of the picture. Checked before allocating, so that a damaged header cannot
   // ask for more than the file has.
   if (!file_holds(*file_size, file_header.bfOffBits, geometry->pixel_bytes)) return unreadable;
-  // The seek also skips any header bytes beyond the first 40 and any colour table.
-  if (!seek_to(file, file_header.bfOffBits)) return unreadable;
-  auto block = PixelBlock::allocate(geometry->pixel_bytes);
-  if (!block) return LoadFailure{LoadFailure::Reason::out_of_memory, ENOMEM};
-  if (std::fread(block->data(), 1, block->size(), file) != block->size()) return unreadable;
-  return Rgb24Picture{info, *geometry, std::move(*block)};
+  // Reading from bfOffBits also skips any header bytes beyond the first 40 and any colour table.
+  return Rgb24Picture{info, *geometry,
+                      PixelRows(file, std::move(owner), file_header.bfOffBits, geometry->stride)};
+}
+
+}  // namespace
+
+LoadResult read_bmp(std::FILE* file, SizeCheck usable_size) {
+  return read_bmp_owned(file, nullptr, usable_size);
 }
 
 LoadResult load_bmp(const NativeChar* path, SizeCheck usable_size) {
   errno = 0;
-  const FilePtr file(open_native(path, OpenMode::read_binary));
+  FilePtr file(open_native(path, OpenMode::read_binary));
   if (!file) return LoadFailure{LoadFailure::Reason::cannot_open, errno};
-  return read_bmp(file.get(), usable_size);
+  std::FILE* stream = file.get();
+  return read_bmp_owned(stream, std::move(file), usable_size);
 }
 
 }  // namespace bmp2epd

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -13,29 +12,31 @@
 
 namespace bmp2epd {
 
-// The stored rows of a picture, from bfOffBits on, in one heap block.
-class PixelBlock {
+// Where a picture's rows lie in its file, read a band at a time when they are needed, so
+// that no more than a band of them is ever in memory.
+class PixelRows {
  public:
-  // Nothing when the memory cannot be had.
-  static std::optional<PixelBlock> allocate(std::size_t size);
+  // The stream stays open while the rows are read; owner, where given, closes it.
+  PixelRows(std::FILE* file, FilePtr owner, std::uint64_t offset, std::size_t stride)
+      : owner_(std::move(owner)), file_(file), offset_(offset), stride_(stride) {}
 
-  std::uint8_t* data() { return bytes_.get(); }
-  const std::uint8_t* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-  operator std::span<const std::uint8_t>() const { return {bytes_.get(), size_}; }
+  // Reads count rows, from stored row first on in the file's order, into out. False when the
+  // file no longer holds them (it shrank after loading) or reading fails; errno then says
+  // why, or is 0 when the file ended early.
+  bool read(std::size_t first, std::size_t count, std::uint8_t* out) const;
 
  private:
-  PixelBlock(LargeBuffer bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
-  LargeBuffer bytes_;
-  std::size_t size_;
+  FilePtr owner_;
+  std::FILE* file_;
+  std::uint64_t offset_;  // bfOffBits
+  std::size_t stride_;
 };
 
-// An uncompressed 24-bit picture whose file holds every row: pixels has geometry.pixel_bytes
-// bytes, rows as the file stores them.
+// An uncompressed 24-bit picture whose file held every row when it was loaded.
 struct Rgb24Picture {
   BITMAPINFOHEADER header;
   Rgb24Geometry geometry;
-  PixelBlock pixels;
+  PixelRows rows;
 };
 
 // A readable file of another depth. Its pixels are not read: only its header is of use.
@@ -47,7 +48,6 @@ struct LoadFailure {
   enum class Reason {
     cannot_open,    // error_number says why
     unreadable,     // not a BMP, cut short, or a header that describes no picture to convert
-    out_of_memory,  // for the pixel rows
   };
   Reason reason;
   int error_number = 0;
@@ -59,13 +59,16 @@ using LoadResult = std::variant<Rgb24Picture, OtherDepth, LoadFailure>;
 // so that a picture too large to use costs no memory.
 using SizeCheck = bool (*)(std::int64_t width, std::int64_t height);
 
-// Opens the file by its native name, reads it with read_bmp and closes it again.
+// Opens the file by its native name and reads it with read_bmp; an accepted picture keeps the
+// file open for its rows.
 LoadResult load_bmp(const NativeChar* path, SizeCheck usable_size);
 
 // Reads a BMP from a binary stream. A 24-bit picture is accepted uncompressed (BI_RGB, or
 // BI_BITFIELDS with the plain masks), with its pixel data after the headers, when the file
-// holds all of its rows; only the rows are read, whatever biSizeImage says. Another depth is
-// named when the file holds biSizeImage bytes from bfOffBits, and none of it is read.
+// holds all of its rows; only the rows are read, later and a band at a time, whatever
+// biSizeImage says. Another depth is named when the file holds biSizeImage bytes from
+// bfOffBits, and none of it is read. An accepted picture reads its rows from the stream, which
+// must stay open while it is used.
 LoadResult read_bmp(std::FILE* file, SizeCheck usable_size);
 
 }  // namespace bmp2epd

@@ -78,8 +78,16 @@ struct Conversion {
     std::printf("Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
                 shown_output_path.c_str());
 
-    const int write_error = write_c_source(output->stream(), input_path, picture);
-    if (const int error = output->commit(write_error); error != 0) {
+    const WriteResult written = write_c_source(output->stream(), input_path, picture);
+    if (written.failure == WriteResult::Failure::input) {
+      // The input changed since it was loaded; the old output stays as it was.
+      if (written.error_number != 0) {
+        print_errno_line(written.error_number, reading_the_bmp, to_8bit(input_path));
+      }
+      std::printf("Error reading/processing the BMP.\n");
+      return fail_with_usage(program);
+    }
+    if (const int error = output->commit(written.error_number); error != 0) {
       print_errno_line(error, writing_the_output, shown_output_path);
       return fail_with_usage(program);
     }

@@ -18,9 +18,9 @@ namespace bmp2epd {
 
 namespace {
 
-// Tables that convert a row at a few instructions a pixel. They are computed from
-// pixel_class.h's definitions, once, on first use, so that they cannot disagree with them, and
-// never change afterwards.
+// Tables that convert a row at a few instructions a pixel. The compiler computes them from
+// pixel_class.h's definitions, so that they cannot disagree with them and a run spends
+// nothing on building them.
 //
 // Four pixels of a byte of the grey plane are classified side by side in one 12-bit word,
 // 3 bits (a class set) for each, the leftmost pixel in the lowest bits: pixel k's set is
@@ -39,18 +39,22 @@ struct RowTables {
 constexpr unsigned slot_bits = 3;
 constexpr unsigned all_slots = 0b001'001'001'001;  // times a class set: that set in every slot
 
-std::unique_ptr<const RowTables> make_row_tables() {
-  auto t = std::make_unique<RowTables>();
+constexpr RowTables make_row_tables() {
+  RowTables t;
   for (unsigned k = 0; k < 4; ++k) {
     for (std::size_t r = 0; r < 256; ++r) {
-      t->red[k][r] = static_cast<std::uint16_t>(channel_tables.red[r] << (slot_bits * k));
+      t.red[k][r] = static_cast<std::uint16_t>(channel_tables.red[r] << (slot_bits * k));
     }
   }
-  for (std::size_t i = 0; i < t->green_blue.size(); ++i) {
-    const unsigned sets = channel_tables.green_blue[i & 0xFF] & channel_tables.green_blue[i >> 8];
-    t->green_blue[i] = static_cast<std::uint16_t>(sets * all_slots);
+  // Green in the high byte, blue in the low one. Plain pointer steps keep the 65536 entries
+  // within what compilers evaluate at compile time by default.
+  std::uint16_t* entry = t.green_blue.data();
+  for (const unsigned green : channel_tables.green_blue) {
+    for (const unsigned blue : channel_tables.green_blue) {
+      *entry++ = static_cast<std::uint16_t>((green & blue) * all_slots);
+    }
   }
-  for (std::size_t word = 0; word < t->four_pixels.size(); ++word) {
+  for (std::size_t word = 0; word < t.four_pixels.size(); ++word) {
     unsigned grey = 0;
     unsigned red = 0;
     for (unsigned k = 0; k < 4; ++k) {
@@ -58,15 +62,12 @@ std::unique_ptr<const RowTables> make_row_tables() {
       grey |= unsigned{channel_tables.grey_level[sets]} << (6 - 2 * k);
       red |= unsigned{(sets & red_class) != 0} << (3 - k);
     }
-    t->four_pixels[word] = static_cast<std::uint16_t>(grey | red << 8);
+    t.four_pixels[word] = static_cast<std::uint16_t>(grey | red << 8);
   }
   return t;
 }
 
-const RowTables& row_tables() {
-  static const std::unique_ptr<const RowTables> tables = make_row_tables();
-  return *tables;
-}
+constexpr RowTables row_tables = make_row_tables();
 
 // The class set of the pixel whose stored bytes start at pixel, in slot k.
 inline unsigned class_set_in_slot(const RowTables& t, const std::uint8_t* pixel, unsigned k) {
@@ -223,16 +224,26 @@ std::string comment_safe(NativeStringView path) {
   return text;
 }
 
+// How many rows to read at a time: about a megabyte, and at least one row.
+std::size_t rows_a_band(std::size_t stride, std::size_t height) {
+  constexpr std::size_t band_bytes = std::size_t{1} << 20;
+  return std::clamp<std::size_t>(band_bytes / stride, 1, height);
+}
+
 }  // namespace
 
-int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Picture& picture) {
+WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
+                           const Rgb24Picture& picture) {
   const Rgb24Geometry& geometry = picture.geometry;
   const PlaneLayout layout = plane_layout(geometry.width, geometry.height);
   const auto width = static_cast<std::size_t>(layout.width);
   const auto height = static_cast<std::size_t>(layout.height);
   const auto grey_row_bytes = static_cast<std::size_t>(layout.grey_row_bytes);
   const auto red_row_bytes = static_cast<std::size_t>(layout.red_row_bytes);
-  const RowTables& tables = row_tables();
+  const RowTables& tables = row_tables;
+  const auto output_failed = [](int error) {
+    return WriteResult{WriteResult::Failure::output, error};
+  };
 
   // Every piece of memory is had before the first byte is written. The red plane, a
   // twenty-fourth of the pixel data's size, waits for the grey rows; pack_row fills every byte.
@@ -242,7 +253,9 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Pictu
   const std::size_t red_size = red_row_bytes * height;
   const LargeBuffer red_plane = allocate_large_buffer(red_size);
   const std::unique_ptr<std::uint8_t[]> grey_row(new (std::nothrow) std::uint8_t[grey_row_bytes]);
-  if (!text || !red_plane || !grey_row) return ENOMEM;
+  const std::size_t band_rows = rows_a_band(geometry.stride, height);
+  const LargeBuffer band = allocate_large_buffer(band_rows * geometry.stride);
+  if (!text || !red_plane || !grey_row || !band) return output_failed(ENOMEM);
 
   text->append(c_source::comment_start);
   text->append(comment_safe(input_path));
@@ -258,12 +271,20 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Pictu
   text->append_formatted("\n%s %s[%d] %s = \n  {", c_source::array_type.data(),
                          c_source::grey_array.data(), layout.grey_size(), c_source::progmem.data());
   const std::span<std::uint8_t> grey_bytes(grey_row.get(), grey_row_bytes);
-  for (std::size_t d = 0; d < height; ++d) {
-    // Bottom-up files store the top row last.
-    const std::size_t stored_row = geometry.top_down ? d : height - 1 - d;
-    pack_row(tables, picture.pixels.data() + stored_row * geometry.stride, width, grey_bytes.data(),
-             red_plane.get() + d * red_row_bytes);
-    append_row(*text, grey_bytes, d + 1 == height);
+  // Rows go out top first: from the file's end backwards when it stores the top row last.
+  for (std::size_t top = 0; top < height; top += band_rows) {
+    const std::size_t rows = std::min(band_rows, height - top);
+    const std::size_t first_stored = geometry.top_down ? top : height - top - rows;
+    if (!picture.rows.read(first_stored, rows, band.get())) {
+      return {WriteResult::Failure::input, errno};
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+      const std::size_t in_band = geometry.top_down ? i : rows - 1 - i;
+      const std::size_t d = top + i;
+      pack_row(tables, band.get() + in_band * geometry.stride, width, grey_bytes.data(),
+               red_plane.get() + d * red_row_bytes);
+      append_row(*text, grey_bytes, d + 1 == height);
+    }
   }
 
   text->append_formatted("\n%s %s[%d] %s =\n  {", c_source::array_type.data(),
@@ -272,7 +293,8 @@ int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Pictu
   for (std::size_t d = 0; d < height; ++d) {
     append_row(*text, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
   }
-  return text->flush();
+  if (const int error = text->flush(); error != 0) return output_failed(error);
+  return {};
 }
 
 }  // namespace bmp2epd

@@ -9,10 +9,19 @@
 
 namespace bmp2epd {
 
+struct WriteResult {
+  enum class Failure { none, input, output };
+  Failure failure = Failure::none;
+  // For the input: the errno of the failed read, or 0 when the file ended early (it shrank
+  // since it was loaded). For the output: ENOMEM, or the errno of the first failed write.
+  int error_number = 0;
+};
+
 // Writes the whole file to an open text stream: a comment naming the input, the four size
-// macros, then both arrays. The picture's size must pass planes_fit_c_arrays. Returns 0, or
-// ENOMEM before anything is written, or the errno of the first write that failed, after which
-// nothing more is written. The stream is neither flushed nor closed here.
-int write_c_source(std::FILE* out, NativeStringView input_path, const Rgb24Picture& picture);
+// macros, then both arrays, reading the picture's rows a band at a time. The picture's size
+// must pass planes_fit_c_arrays. All memory is had before the first byte is written; after a
+// failure nothing more is written. The stream is neither flushed nor closed here.
+WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
+                           const Rgb24Picture& picture);
 
 }  // namespace bmp2epd

@@ -60,16 +60,20 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 std::string to_8bit(NativeStringView text) { return std::string(text); }
 
 LargeBuffer allocate_large_buffer(std::size_t size) {
-#ifdef __linux__
+  // Whole pages: the kernel copies a read into a page-aligned buffer fastest.
+  constexpr std::size_t page = 4096;
   constexpr std::size_t huge_page = std::size_t{2} << 20;
-  if (size >= huge_page) {
-    const std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+  if (size >= page) {
+    const std::size_t alignment = size >= huge_page ? huge_page : page;
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     if (rounded < size) return nullptr;
-    LargeBuffer buffer(static_cast<std::uint8_t*>(std::aligned_alloc(huge_page, rounded)));
-    if (buffer) madvise(buffer.get(), rounded, MADV_HUGEPAGE);  // advice only: failure is harmless
+    LargeBuffer buffer(static_cast<std::uint8_t*>(std::aligned_alloc(alignment, rounded)));
+#ifdef __linux__
+    // Advice only: failure is harmless.
+    if (buffer && alignment == huge_page) madvise(buffer.get(), rounded, MADV_HUGEPAGE);
+#endif
     return buffer;
   }
-#endif
   return LargeBuffer(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
 }
 

@@ -34,9 +34,10 @@ struct FreeDeleter {
 // A block for the whole pixel data, uninitialised: reading fills every byte of it.
 using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
-// Allocates size bytes (at least one), or returns null. On Linux a large block is placed on
-// huge-page boundaries and advised for huge pages: filling a fresh 100 MB block otherwise
-// costs more in page faults than reading the file.
+// Allocates size bytes (at least one), or returns null. A block of a page or more starts on a
+// page boundary, where reads into it are fastest; one of 2 MiB or more on a huge-page boundary,
+// and on Linux it is advised for huge pages: filling a fresh 100 MB block otherwise costs more
+// in page faults than reading the file.
 LargeBuffer allocate_large_buffer(std::size_t size);
 
 // Flushes and closes an output stream. Returns 0, or the errno of the first failure among
