@@ -37,7 +37,7 @@ std::vector<std::string> listing(const fs::path& folder) {
   return names;
 }
 
-std::string preview_usage_free_same_file_line(const fs::path& output) {
+std::string preview_same_file_line(const fs::path& output) {
   return "Error: the preview file is the C source: \"" + output.string() + "\"\n";
 }
 
@@ -77,7 +77,7 @@ TEST_F(OutputFile, TheInputIsNeverItsOwnOutput) {
   const auto source_text = read_file(output);
   const auto preview_run = run_preview({output, output});
   EXPECT_EQ(preview_run.output, platform_text("Reading C source: " + output.string() + "\n" +
-                                              preview_usage_free_same_file_line(output)));
+                                              preview_same_file_line(output)));
   EXPECT_EQ(preview_run.status, 1);
   EXPECT_EQ(read_file(output), source_text);
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
