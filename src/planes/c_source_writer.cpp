@@ -80,9 +80,16 @@ inline unsigned four_pixels_at(const RowTables& t, const std::uint8_t* pixel) {
                        class_set_in_slot(t, pixel + 6, 2) | class_set_in_slot(t, pixel + 9, 3)];
 }
 
+// Where one row of each plane goes.
+struct PlaneRows {
+  std::uint8_t* grey;
+  std::uint8_t* red;
+};
+
 // Packs one stored row of width pixels into its grey bytes and its red bytes.
-void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, std::uint8_t* grey,
-              std::uint8_t* red) {
+void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, PlaneRows out) {
+  std::uint8_t* grey = out.grey;
+  std::uint8_t* red = out.red;
   std::size_t x = 0;
   for (; x + 8 <= width; x += 8, pixel += 24) {
     const unsigned left = four_pixels_at(t, pixel);
@@ -281,8 +288,8 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
     for (std::size_t i = 0; i < rows; ++i) {
       const std::size_t in_band = geometry.top_down ? i : rows - 1 - i;
       const std::size_t d = top + i;
-      pack_row(tables, band.get() + in_band * geometry.stride, width, grey_bytes.data(),
-               red_plane.get() + d * red_row_bytes);
+      pack_row(tables, band.get() + in_band * geometry.stride, width,
+               {grey_bytes.data(), red_plane.get() + d * red_row_bytes});
       append_row(*text, grey_bytes, d + 1 == height);
     }
   }

@@ -196,6 +196,14 @@ std::string shown(std::string_view piece) {
   return text;
 }
 
+// One of the two arrays: its name, the macro that gives its row width, and where its bytes go.
+struct ArrayToRead {
+  std::string_view name;
+  std::string_view row_macro;
+  std::int32_t row_bytes;
+  std::vector<std::uint8_t>& bytes;
+};
+
 struct Reader {
   Lines lines;
   std::array<std::optional<std::int64_t>, 4> macros{};
@@ -296,25 +304,24 @@ struct Reader {
 
   // "const unsigned char NAME[size] PROGMEM =", then rows of bytes, the first after "{", the
   // last ended by "};".
-  bool read_array(std::string_view head, std::string_view name, std::string_view row_macro,
-                  std::int32_t row_bytes, std::vector<std::uint8_t>& bytes) {
+  bool read_array(std::string_view head, const ArrayToRead& array) {
     const std::int64_t rows = planes->height;
     std::string_view rest = head;
-    if (!starts_with_word(rest, name) || rest.empty() || rest.front() != '[') {
-      return fail({"expected the array ", name});
+    if (!starts_with_word(rest, array.name) || rest.empty() || rest.front() != '[') {
+      return fail({"expected the array ", array.name});
     }
     const auto close = rest.find(']');
     const auto declared = close == std::string_view::npos
                               ? std::nullopt
                               : count_value(trimmed(rest.substr(1, close - 1)));
-    if (!declared) return fail({name, " has no element count"});
-    if (*declared != row_bytes * rows) {
-      return fail({name, " declares ", std::to_string(*declared), " elements, but the macros give ",
-                   std::to_string(row_bytes * rows)});
+    if (!declared) return fail({array.name, " has no element count"});
+    if (*declared != array.row_bytes * rows) {
+      return fail({array.name, " declares ", std::to_string(*declared),
+                   " elements, but the macros give ", std::to_string(array.row_bytes * rows)});
     }
     rest = trimmed(rest.substr(close + 1));
     if (!starts_with_word(rest, c_source::progmem) || !starts_with_word(rest, "=")) {
-      return fail({"expected \"", c_source::progmem, " =\" after ", name, "[",
+      return fail({"expected \"", c_source::progmem, " =\" after ", array.name, "[",
                    std::to_string(*declared), "]"});
     }
     bool opened = false;
@@ -322,53 +329,51 @@ struct Reader {
     for (std::string_view line = rest;;) {
       line = trimmed(line);
       if (!opened && !line.empty()) {
-        if (line.front() != '{') return fail({"expected \"{\" to open ", name});
+        if (line.front() != '{') return fail({"expected \"{\" to open ", array.name});
         opened = true;
         line = trimmed(line.substr(1));
       }
       const bool last = line.size() >= 2 && line.substr(line.size() - 2) == "};";
       if (!line.empty()) {
         if (!last && line.back() != ',')
-          return fail({name, " row does not end with \",\" or \"};\""});
+          return fail({array.name, " row does not end with \",\" or \"};\""});
         if (++rows_read > rows) {
-          return fail({name, " has more rows than ", macro_names[c_source::height_macro], ", ",
-                       std::to_string(rows)});
+          return fail({array.name, " has more rows than ", macro_names[c_source::height_macro],
+                       ", ", std::to_string(rows)});
         }
-        if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), name, row_macro, row_bytes,
-                      bytes))
-          return false;
+        if (!read_row(line.substr(0, line.size() - (last ? 2 : 1)), array)) return false;
       }
       if (last) {
         if (rows_read != rows) {
-          return fail({name, " has ", std::to_string(rows_read), " rows, but ",
+          return fail({array.name, " has ", std::to_string(rows_read), " rows, but ",
                        macro_names[c_source::height_macro], " is ", std::to_string(rows)});
         }
         return true;
       }
       const auto next = next_line();
-      if (!next) return !stopped_early() && fail({name, " ends without \"};\""});
+      if (!next) return !stopped_early() && fail({array.name, " ends without \"};\""});
       line = *next;
     }
   }
 
-  bool read_row(std::string_view row, std::string_view name, std::string_view row_macro,
-                std::int32_t row_bytes, std::vector<std::uint8_t>& bytes) {
+  bool read_row(std::string_view row, const ArrayToRead& array) {
     std::int64_t count = 0;
     while (true) {
       const auto comma = row.find(',');
       const std::string_view element = trimmed(row.substr(0, comma));
       const auto value = byte_value(element);
-      if (!value) return fail({"\"", shown(element), "\" in ", name, " is not a byte"});
-      if (++count > row_bytes) break;
-      bytes.push_back(*value);
+      if (!value) return fail({"\"", shown(element), "\" in ", array.name, " is not a byte"});
+      if (++count > array.row_bytes) break;
+      array.bytes.push_back(*value);
       if (comma == std::string_view::npos) break;
       row.remove_prefix(comma + 1);
     }
-    if (count != row_bytes) {
-      const std::string counted =
-          count > row_bytes ? "more than " + std::to_string(row_bytes) : std::to_string(count);
-      return fail({name, " row has ", counted, " bytes, but ", row_macro, " is ",
-                   std::to_string(row_bytes)});
+    if (count != array.row_bytes) {
+      const std::string counted = count > array.row_bytes
+                                      ? "more than " + std::to_string(array.row_bytes)
+                                      : std::to_string(count);
+      return fail({array.name, " row has ", counted, " bytes, but ", array.row_macro, " is ",
+                   std::to_string(array.row_bytes)});
     }
     return true;
   }
@@ -387,15 +392,15 @@ struct Reader {
       if (starts_with_array_type(line)) {
         if (!grey_done) {
           if (!check_macros()) return false;
-          if (!read_array(line, c_source::grey_array, macro_names[c_source::grey_bytes_macro],
-                          planes->grey_row_bytes, planes->grey))
+          if (!read_array(line, {c_source::grey_array, macro_names[c_source::grey_bytes_macro],
+                                 planes->grey_row_bytes, planes->grey}))
             return false;
           grey_done = true;
           continue;
         }
         if (!red_done) {
-          if (!read_array(line, c_source::red_array, macro_names[c_source::red_bytes_macro],
-                          planes->red_row_bytes, planes->red))
+          if (!read_array(line, {c_source::red_array, macro_names[c_source::red_bytes_macro],
+                                 planes->red_row_bytes, planes->red}))
             return false;
           red_done = true;
           continue;
