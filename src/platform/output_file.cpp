@@ -50,6 +50,18 @@ void register_temporary(const NativeString& path) {
 
 void unregister_temporary() { pending_temporary = nullptr; }
 
+// Flushes and closes an output stream. Returns 0, or the errno of the first failure among
+// the earlier writes (write_error), the flush and the close: a full disk often shows only
+// when the last buffer goes out.
+int finish_output(FilePtr output, int write_error) {
+  // A failure that left errno unset is still a failure.
+  const auto error_number = [] { return errno != 0 ? errno : EIO; };
+  std::FILE* file = output.release();
+  if (write_error == 0 && std::fflush(file) != 0) write_error = error_number();
+  if (std::fclose(file) != 0 && write_error == 0) write_error = error_number();
+  return write_error;
+}
+
 // Where a temporary file beside path goes: its folder, with its separator, or nothing.
 NativeString folder_of(const NativeString& path) {
 #ifdef _WIN32
@@ -93,18 +105,34 @@ std::FILE* create_temporary(const NativeString& folder, OpenMode mode, NativeStr
                                            mode == OpenMode::write_text ? _O_TEXT : _O_BINARY);
     if (descriptor < 0) {
       CloseHandle(file);
-      DeleteFileW(name.c_str());
+      remove_file(name.c_str());
       return nullptr;
     }
     std::FILE* stream = _wfdopen(descriptor, mode == OpenMode::write_text ? L"wt" : L"wb");
     if (stream == nullptr) {
       _close(descriptor);
-      DeleteFileW(name.c_str());
+      remove_file(name.c_str());
     }
     return stream;
   }
   errno = EEXIST;
   return nullptr;
+}
+
+// Puts temporary in target's place; 0 or an errno.
+int replace_with(const NativeString& temporary, const NativeString& target) {
+  if (MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return errno_for(GetLastError());
+}
+
+#else
+
+int replace_with(const NativeString& temporary, const NativeString& target) {
+  if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  return errno != 0 ? errno : EIO;
 }
 
 #endif
@@ -133,14 +161,25 @@ OutputFile::~OutputFile() {
   }
 }
 
+std::optional<OutputFile> OutputFile::open_directly(const NativeChar* path, OpenMode mode) {
+  FilePtr stream(open_native(path, mode));
+  if (!stream) return std::nullopt;
+  return OutputFile(std::move(stream), path, {});
+}
+
+int OutputFile::commit(int write_error) {
+  int error = finish_output(std::move(stream_), write_error);
+  if (temporary_.empty()) return error;
+  if (error == 0) error = replace_with(temporary_, target_);
+  unregister_temporary();
+  if (error != 0) remove_file(temporary_.c_str());
+  temporary_.clear();
+  return error;
+}
+
 #ifdef _WIN32
 
 std::optional<OutputFile> OutputFile::open(const NativeChar* path, OpenMode mode) {
-  const auto direct = [&]() -> std::optional<OutputFile> {
-    FilePtr stream(open_native(path, mode));
-    if (!stream) return std::nullopt;
-    return OutputFile(std::move(stream), path, {});
-  };
   // Opening it as it stands, without truncating it, tells a file from a device and refuses
   // what may not be written; a missing file is made new.
   const HANDLE existing =
@@ -149,27 +188,15 @@ std::optional<OutputFile> OutputFile::open(const NativeChar* path, OpenMode mode
   if (existing != INVALID_HANDLE_VALUE) {
     const DWORD type = GetFileType(existing);
     CloseHandle(existing);
-    if (type != FILE_TYPE_DISK) return direct();
+    if (type != FILE_TYPE_DISK) return open_directly(path, mode);
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return direct();  // fails as opening the output fails, with the C runtime's errno
+    return open_directly(path,
+                         mode);  // fails as opening the output fails, with the C runtime's errno
   }
   NativeString temporary;
   FilePtr stream(create_temporary(folder_of(path), mode, temporary));
   if (!stream) return std::nullopt;
   return OutputFile(std::move(stream), path, std::move(temporary));
-}
-
-int OutputFile::commit(int write_error) {
-  int error = finish_output(std::move(stream_), write_error);
-  if (temporary_.empty()) return error;
-  if (error == 0 && !MoveFileExW(temporary_.c_str(), target_.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = errno_for(GetLastError());
-  }
-  unregister_temporary();
-  if (error != 0) DeleteFileW(temporary_.c_str());
-  temporary_.clear();
-  return error;
 }
 
 bool same_file(const NativeChar* a, const NativeChar* b) {
@@ -205,23 +232,19 @@ mode_t creation_mode() {
 std::optional<OutputFile> OutputFile::open(const NativeChar* path, OpenMode mode) {
   // A file-size limit then fails a write with EFBIG instead of ending the process unseen.
   std::signal(SIGXFSZ, SIG_IGN);
-  const auto direct = [&]() -> std::optional<OutputFile> {
-    FilePtr stream(open_native(path, mode));
-    if (!stream) return std::nullopt;
-    return OutputFile(std::move(stream), path, {});
-  };
 
   NativeString target = path;
   struct stat info {};
   if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
     // The link stays a link: the file that it names is replaced.
     const std::unique_ptr<char, FreeDeleter> named(realpath(path, nullptr));
-    if (!named) return direct();  // a dangling link: its target is created, as by fopen
+    if (!named)
+      return open_directly(path, mode);  // a dangling link: its target is created, as by fopen
     target = named.get();
   }
   errno = 0;
   const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT) return direct();
+  if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT) return open_directly(path, mode);
   if (exists) {
     // Refused as opening it would be refused: read-only, or not the user's to write.
     const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
@@ -243,23 +266,11 @@ std::optional<OutputFile> OutputFile::open(const NativeChar* path, OpenMode mode
   if (!stream) {
     const int error = errno;
     close(descriptor);
-    unlink(temporary.c_str());
+    remove_file(temporary.c_str());
     errno = error;
     return std::nullopt;
   }
   return OutputFile(std::move(stream), std::move(target), std::move(temporary));
-}
-
-int OutputFile::commit(int write_error) {
-  int error = finish_output(std::move(stream_), write_error);
-  if (temporary_.empty()) return error;
-  if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = errno != 0 ? errno : EIO;
-  }
-  unregister_temporary();
-  if (error != 0) unlink(temporary_.c_str());
-  temporary_.clear();
-  return error;
 }
 
 bool same_file(const NativeChar* a, const NativeChar* b) {

@@ -36,6 +36,8 @@ class OutputFile {
 
  private:
   OutputFile(FilePtr stream, NativeString target, NativeString temporary);
+  // The output itself, written in place: a device, a pipe, or a path that cannot be replaced.
+  static std::optional<OutputFile> open_directly(const NativeChar* path, OpenMode mode);
 
   FilePtr stream_;
   NativeString target_;     // the file to replace

@@ -79,15 +79,6 @@ LargeBuffer allocate_large_buffer(std::size_t size) {
 
 #endif
 
-int finish_output(FilePtr output, int write_error) {
-  // A failure that left errno unset is still a failure.
-  const auto error_number = [] { return errno != 0 ? errno : EIO; };
-  std::FILE* file = output.release();
-  if (write_error == 0 && std::fflush(file) != 0) write_error = error_number();
-  if (std::fclose(file) != 0 && write_error == 0) write_error = error_number();
-  return write_error;
-}
-
 namespace {
 bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

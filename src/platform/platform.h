@@ -1,5 +1,6 @@
 // The one place where Windows and POSIX differ: how paths and the command line are spelled,
-// how a file is opened by its name, and how a stream's size is found.
+// how a file is opened by its name, and how a stream's size is found (output_file.h: how an
+// output is replaced).
 #pragma once
 
 #include <cstdint>
@@ -31,19 +32,15 @@ enum class OpenMode { read_binary, write_text, write_binary };
 struct FreeDeleter {
   void operator()(void* memory) const noexcept { std::free(memory); }
 };
-// A block for the whole pixel data, uninitialised: reading fills every byte of it.
+// A block for a band of rows or a plane, uninitialised: whatever reads into it fills every
+// byte that is used.
 using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
 // Allocates size bytes (at least one), or returns null. A block of a page or more starts on a
 // page boundary, where reads into it are fastest; one of 2 MiB or more on a huge-page boundary,
-// and on Linux it is advised for huge pages: filling a fresh 100 MB block otherwise costs more
-// in page faults than reading the file.
+// and on Linux it is advised for huge pages, which take a fresh block's page faults 512 at a
+// time.
 LargeBuffer allocate_large_buffer(std::size_t size);
-
-// Flushes and closes an output stream. Returns 0, or the errno of the first failure among
-// the earlier writes (write_error), the flush and the close: a full disk often shows only
-// when the last buffer goes out.
-int finish_output(FilePtr output, int write_error);
 
 // Opens a file by its native name; on failure returns null and leaves errno set.
 std::FILE* open_native(const NativeChar* path, OpenMode mode);
