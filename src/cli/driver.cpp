@@ -46,11 +46,7 @@ struct Conversion {
     std::printf("Reading input bitmap: %s\n", to_8bit(input_path).c_str());
     auto result = load_bmp(input_path, planes_fit_c_arrays);
     if (const auto* failure = std::get_if<LoadFailure>(&result)) {
-      if (failure->reason != LoadFailure::Reason::unreadable) {
-        print_errno_line(failure->error_number, reading_the_bmp, to_8bit(input_path));
-      }
-      std::printf("Error reading/processing the BMP.\n");
-      return fail_with_usage(program);
+      return fail_reading(failure->error_number);  // 0 for a file that is unreadable
     }
     loaded = true;
     if (const auto* other = std::get_if<OtherDepth>(&result)) {
@@ -81,11 +77,7 @@ struct Conversion {
     const WriteResult written = write_c_source(output->stream(), input_path, picture);
     if (written.failure == WriteResult::Failure::input) {
       // The input changed since it was loaded; the old output stays as it was.
-      if (written.error_number != 0) {
-        print_errno_line(written.error_number, reading_the_bmp, to_8bit(input_path));
-      }
-      std::printf("Error reading/processing the BMP.\n");
-      return fail_with_usage(program);
+      return fail_reading(written.error_number);
     }
     if (const int error = output->commit(written.error_number); error != 0) {
       print_errno_line(error, writing_the_output, shown_output_path);
@@ -95,13 +87,17 @@ struct Conversion {
     return exit_success;
   }
 
+  // The input could not be read: the errno line where there is an errno, the load failure
+  // and the usage.
+  int fail_reading(int error_number) const {
+    if (error_number != 0) print_errno_line(error_number, reading_the_bmp, to_8bit(input_path));
+    std::printf("Error reading/processing the BMP.\n");
+    return fail_with_usage(program);
+  }
+
   int report_out_of_memory() const {
-    if (loaded) {
-      print_errno_line(ENOMEM, writing_the_output, to_8bit(output_path));
-    } else {
-      print_errno_line(ENOMEM, reading_the_bmp, to_8bit(input_path));
-      std::printf("Error reading/processing the BMP.\n");
-    }
+    if (!loaded) return fail_reading(ENOMEM);
+    print_errno_line(ENOMEM, writing_the_output, to_8bit(output_path));
     return fail_with_usage(program);
   }
 };
