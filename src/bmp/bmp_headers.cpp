@@ -104,7 +104,7 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   const auto width = static_cast<std::uint64_t>(header.biWidth);
   const auto height =
       static_cast<std::uint64_t>(signed_height < 0 ? -signed_height : signed_height);
-  const std::uint64_t stride = (3 * width + 3) & ~std::uint64_t{3};
+  const std::uint64_t stride = rgb24_stride(width);
   const std::uint64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.
   if (pixel_bytes > std::numeric_limits<std::size_t>::max()) return std::nullopt;

@@ -82,6 +82,11 @@ BITMAPINFOHEADER parse_info_header(std::span<const std::uint8_t, info_header_byt
 std::array<std::uint8_t, file_header_bytes> file_header_to_bytes(const BITMAPFILEHEADER& header);
 std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINFOHEADER& header);
 
+// The bytes of a stored 24-bit row of width pixels: 3 a pixel, padded to a multiple of 4.
+inline constexpr std::uint64_t rgb24_stride(std::uint64_t width) {
+  return (3 * width + 3) & ~std::uint64_t{3};
+}
+
 // Where an uncompressed 24-bit picture keeps its pixels. All of it fits the types below once
 // rgb24_geometry has accepted the header.
 struct Rgb24Geometry {

@@ -24,7 +24,7 @@ constexpr Bgr red_colour{0, 0, 255};
 std::optional<Preview> make_preview(const SourcePlanes& planes) {
   const auto width = static_cast<std::uint64_t>(planes.width);
   const auto height = static_cast<std::uint64_t>(planes.height);
-  const std::uint64_t stride = (3 * width + 3) & ~std::uint64_t{3};
+  const std::uint64_t stride = rgb24_stride(width);
   const std::uint64_t headers = file_header_bytes + info_header_bytes;
   // bfSize is a 32-bit field.
   if (stride * height > std::numeric_limits<std::uint32_t>::max() - headers) return std::nullopt;
