@@ -127,21 +127,15 @@ std::string python_with_pillow() {
 
 std::vector<Recipe> recipes() {
   const std::pair<std::string, std::string> unchanged{"", ""};
-  const std::pair<std::string, std::string> magick_panel{
-      "-dither", "-rotate 90 -resize 128x296^ -gravity center -extent 128x296 -dither"};
+  // ImageMagick 6 and 7 take the same options, as README says.
+  const std::map<std::string, std::pair<std::string, std::string>> magick_variants = {
+      {"photo", unchanged},
+      {"line art", {"FloydSteinberg", "None"}},
+      {"portrait panel",
+       {"-dither", "-rotate 90 -resize 128x296^ -gravity center -extent 128x296 -dither"}}};
   return {
-      {"imagemagick6.sh",
-       "command -v convert",
-       "sh",
-       {{"photo", unchanged},
-        {"line art", {"FloydSteinberg", "None"}},
-        {"portrait panel", magick_panel}}},
-      {"imagemagick7.sh",
-       "command -v magick",
-       "sh",
-       {{"photo", unchanged},
-        {"line art", {"FloydSteinberg", "None"}},
-        {"portrait panel", magick_panel}}},
+      {"imagemagick6.sh", "command -v convert", "sh", magick_variants},
+      {"imagemagick7.sh", "command -v magick", "sh", magick_variants},
       {"netpbm.sh",
        "command -v pngtopnm && command -v pnmremap && command -v ppmtobmp",
        "sh",
