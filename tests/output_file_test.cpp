@@ -245,10 +245,10 @@ TEST_F(OutputFile, AFullFilesystemKeepsTheOldOutput) {
     ASSERT_EQ(run_tool({c.picture, source}).status, 0);
     const auto drawn = run_preview({source, dir / "preview.bmp"});
     ASSERT_EQ(drawn.status, 0);
-    const std::string counted = drawn.output.substr(0, drawn.output.rfind("Wrote \""));
     EXPECT_EQ(run_on_full_filesystem(shell_quoted(preview_program_name()) + " " +
                                      shell_quoted(source) + " " + shell_quoted(target)),
-              counted + error_line(ENOSPC, "writing the preview file", target) + "status 1\n");
+              with_last_line_replaced(drawn.output, preview_error_line(ENOSPC, "writing", target)) +
+                  "status 1\n");
     EXPECT_EQ(read_file(dir / "after.c"), old_text);
     EXPECT_EQ(read_file(dir / "listing"), "filler\npicture.c\n");
   }
@@ -356,8 +356,8 @@ TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
   write_file(large, file);
   fs::resize_file(large, 54 + std::uint64_t{120000} * 10000);
   write_file(output, old_text);
-  const auto run = run_program("/bin/sh", {"-c", "ulimit -v 40960 && exec " +
-                                                     tool_command(large, output)});
+  const auto run =
+      run_program("/bin/sh", {"-c", "ulimit -v 40960 && exec " + tool_command(large, output)});
   EXPECT_EQ(run.output, lines_until_output_fails(large, 40000, 10000, output, ENOMEM, "writing"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(output), old_text);

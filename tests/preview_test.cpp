@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "planes/pixel_class.h"
 #include "preview/driver.h"
 #include "support/bmp_builder.h"
+#include "support/console_lines.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -115,18 +115,6 @@ TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
   EXPECT_FALSE(fs::exists(preview));
 }
 
-std::string preview_error_line(int error, const std::string& doing, const fs::path& path) {
-  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing +
-         " the preview file: \"" + path.string() + "\"\n";
-}
-
-// The console text of a preview that succeeded, with its last line, the "Wrote" line, put
-// in place of a failure line.
-std::string with_last_line_replaced(const std::string& output, const std::string& line) {
-  const auto last = output.rfind('\n', output.size() - 2);
-  return output.substr(0, last + 1) + line;
-}
-
 TEST_F(Preview, AnOutputThatCannotBeOpenedFails) {
   const fs::path nowhere = dir / "no such folder" / "preview.bmp";
   write_file(source, readme_example_source);
@@ -179,9 +167,8 @@ TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
 
 TEST_F(Preview, MissingSourceShowsTheOpenError) {
   const auto run = run_preview({source, preview});
-  EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\nError# " +
-                                      std::to_string(ENOENT) + ": " + std::strerror(ENOENT) +
-                                      " reading the C source: \"" + source.string() + "\"\n"));
+  EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\n" +
+                                      error_line(ENOENT, "reading the C source", source)));
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }

@@ -40,4 +40,14 @@ std::string success_lines(const std::filesystem::path& input, const std::filesys
 
 const std::string failed_load = "Error reading/processing the BMP.\n";
 
+std::string preview_error_line(int error, const std::string& doing,
+                               const std::filesystem::path& path) {
+  return error_line(error, doing + " the preview file", path);
+}
+
+std::string with_last_line_replaced(const std::string& output, const std::string& line) {
+  const auto last = output.rfind('\n', output.size() - 2);
+  return output.substr(0, last + 1) + line;
+}
+
 }  // namespace test

@@ -1,4 +1,4 @@
-// The converter's console lines as the tests expect them, built from their parts.
+// Both programs' console lines as the tests expect them, built from their parts.
 #pragma once
 
 #include <filesystem>
@@ -17,5 +17,13 @@ std::string output_error_line(int error, const std::string& doing,
 std::string success_lines(const std::filesystem::path& input, const std::filesystem::path& output,
                           int width, int height);
 extern const std::string failed_load;
+
+// The preview's line for a failed file operation on its output: doing is "opening" or
+// "writing".
+std::string preview_error_line(int error, const std::string& doing,
+                               const std::filesystem::path& path);
+// A successful run's console text with its last line (the "Wrote" or "Complete." line)
+// put in place of another.
+std::string with_last_line_replaced(const std::string& output, const std::string& line);
 
 }  // namespace test
