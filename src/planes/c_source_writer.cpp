@@ -11,109 +11,12 @@
 #include <string_view>
 
 #include "planes/c_source_format.h"
-#include "planes/pixel_class.h"
 #include "planes/plane_layout.h"
+#include "planes/row_packer.h"
 
 namespace bmp2epd {
 
 namespace {
-
-// Tables that convert a row at a few instructions a pixel. The compiler computes them from
-// pixel_class.h's definitions, so that they cannot disagree with them and a run spends
-// nothing on building them.
-//
-// Four pixels of a byte of the grey plane are classified side by side in one 12-bit word,
-// 3 bits (a class set) for each, the leftmost pixel in the lowest bits: pixel k's set is
-// red[k][R] & green_blue[B | G << 8], already in its slot, so the four are simply ORed.
-struct RowTables {
-  // The red channel's class set, shifted into slot k (bits 3k to 3k + 2).
-  std::array<std::array<std::uint16_t, 256>, 4> red{};
-  // What green and blue leave possible together, copied into all four slots. The index is
-  // the little-endian 16-bit value of the pixel's first two stored bytes, blue then green.
-  std::array<std::uint16_t, 65536> green_blue{};
-  // For a 12-bit word of four class sets: their grey byte in bits 0-7 and their four red
-  // bits in bits 8-11, the leftmost pixel in the highest bit of each.
-  std::array<std::uint16_t, 4096> four_pixels{};
-};
-
-constexpr unsigned slot_bits = 3;
-constexpr unsigned all_slots = 0b001'001'001'001;  // times a class set: that set in every slot
-
-constexpr RowTables make_row_tables() {
-  RowTables t;
-  for (unsigned k = 0; k < 4; ++k) {
-    for (std::size_t r = 0; r < 256; ++r) {
-      t.red[k][r] = static_cast<std::uint16_t>(channel_tables.red[r] << (slot_bits * k));
-    }
-  }
-  // Green in the high byte, blue in the low one. Plain pointer steps keep the 65536 entries
-  // within what compilers evaluate at compile time by default.
-  std::uint16_t* entry = t.green_blue.data();
-  for (const unsigned green : channel_tables.green_blue) {
-    for (const unsigned blue : channel_tables.green_blue) {
-      *entry++ = static_cast<std::uint16_t>((green & blue) * all_slots);
-    }
-  }
-  for (std::size_t word = 0; word < t.four_pixels.size(); ++word) {
-    unsigned grey = 0;
-    unsigned red = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-      const std::size_t sets = (word >> (slot_bits * k)) & 7;
-      grey |= unsigned{channel_tables.grey_level[sets]} << (6 - 2 * k);
-      red |= unsigned{(sets & red_class) != 0} << (3 - k);
-    }
-    t.four_pixels[word] = static_cast<std::uint16_t>(grey | red << 8);
-  }
-  return t;
-}
-
-constexpr RowTables row_tables = make_row_tables();
-
-// The class set of the pixel whose stored bytes start at pixel, in slot k.
-inline unsigned class_set_in_slot(const RowTables& t, const std::uint8_t* pixel, unsigned k) {
-  return t.red[k][pixel[2]] & t.green_blue[static_cast<std::size_t>(pixel[0] | pixel[1] << 8)];
-}
-
-// The grey byte and red bits of four pixels, as four_pixels gives them.
-inline unsigned four_pixels_at(const RowTables& t, const std::uint8_t* pixel) {
-  return t.four_pixels[class_set_in_slot(t, pixel, 0) | class_set_in_slot(t, pixel + 3, 1) |
-                       class_set_in_slot(t, pixel + 6, 2) | class_set_in_slot(t, pixel + 9, 3)];
-}
-
-// Where one row of each plane goes.
-struct PlaneRows {
-  std::uint8_t* grey;
-  std::uint8_t* red;
-};
-
-// Packs one stored row of width pixels into its grey bytes and its red bytes.
-void pack_row(const RowTables& t, const std::uint8_t* pixel, std::size_t width, PlaneRows out) {
-  std::uint8_t* grey = out.grey;
-  std::uint8_t* red = out.red;
-  std::size_t x = 0;
-  for (; x + 8 <= width; x += 8, pixel += 24) {
-    const unsigned left = four_pixels_at(t, pixel);
-    const unsigned right = four_pixels_at(t, pixel + 12);
-    *grey++ = static_cast<std::uint8_t>(left);
-    *grey++ = static_cast<std::uint8_t>(right);
-    *red++ = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
-  }
-  if (x == width) return;
-  // The last 1 to 7 pixels. White stands in for the missing ones: it is 0 in both planes, so
-  // a partly filled byte keeps its pixels in the high bits and zeros below.
-  unsigned left_word = white_class * all_slots;
-  unsigned right_word = white_class * all_slots;
-  for (std::size_t i = 0; x + i < width; ++i, pixel += 3) {
-    const auto k = static_cast<unsigned>(i % 4);
-    unsigned& word = i < 4 ? left_word : right_word;
-    word = (word & ~(7u << (slot_bits * k))) | class_set_in_slot(t, pixel, k);
-  }
-  const unsigned left = t.four_pixels[left_word];
-  const unsigned right = t.four_pixels[right_word];
-  *grey++ = static_cast<std::uint8_t>(left);
-  if (width - x > 4) *grey = static_cast<std::uint8_t>(right);
-  *red = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
-}
 
 // Collects the text and hands it to the stream in large pieces; remembers the first failure,
 // after which nothing more is written.
@@ -247,7 +150,7 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
   const auto height = static_cast<std::size_t>(layout.height);
   const auto grey_row_bytes = static_cast<std::size_t>(layout.grey_row_bytes);
   const auto red_row_bytes = static_cast<std::size_t>(layout.red_row_bytes);
-  const RowTables& tables = row_tables;
+  const RowPacker packer = fastest_row_packer();
   const auto output_failed = [](int error) {
     return WriteResult{WriteResult::Failure::output, error};
   };
@@ -288,7 +191,7 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
     for (std::size_t i = 0; i < rows; ++i) {
       const std::size_t in_band = geometry.top_down ? i : rows - 1 - i;
       const std::size_t d = top + i;
-      pack_row(tables, band.get() + in_band * geometry.stride, width,
+      pack_row(packer, band.get() + in_band * geometry.stride, width,
                {grey_bytes.data(), red_plane.get() + d * red_row_bytes});
       append_row(*text, grey_bytes, d + 1 == height);
     }

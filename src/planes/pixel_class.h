@@ -17,6 +17,12 @@ inline constexpr std::uint8_t red_class = 1;
 inline constexpr std::uint8_t white_class = 2;
 inline constexpr std::uint8_t mid_grey_class = 4;
 
+// The channel bands' edges.
+inline constexpr unsigned low_band_last = 84;
+inline constexpr unsigned mid_band_first = 86;
+inline constexpr unsigned mid_band_last = 170;
+inline constexpr unsigned high_band_first = 172;
+
 struct ChannelTables {
   // For each value of a channel, the classes that it leaves possible. A pixel's class is what
   // its three channels leave possible together: red[r] & green_blue[g] & green_blue[b].
@@ -29,9 +35,9 @@ struct ChannelTables {
 constexpr ChannelTables make_channel_tables() {
   ChannelTables t;
   for (std::size_t v = 0; v < 256; ++v) {
-    const bool low = v < 85;
-    const bool mid = v >= 86 && v <= 170;
-    const bool high = v > 171;
+    const bool low = v <= low_band_last;
+    const bool mid = v >= mid_band_first && v <= mid_band_last;
+    const bool high = v >= high_band_first;
     const auto mid_bit = mid ? mid_grey_class : 0;
     t.red[v] = static_cast<std::uint8_t>((high ? red_class | white_class : 0) | mid_bit);
     t.green_blue[v] =
