@@ -12,9 +12,9 @@
 
 namespace {
 
-using bmp2epd::RowPacker;
+using bmp2epd::InstructionSet;
 
-class RowPackerTest : public testing::TestWithParam<RowPacker> {
+class RowPackerTest : public testing::TestWithParam<InstructionSet> {
  protected:
   void SetUp() override {
     if (!bmp2epd::runs_here(GetParam())) GTEST_SKIP() << "this build or processor lacks it";
@@ -25,13 +25,13 @@ constexpr std::uint8_t guard = 0xEE;
 
 // Packs width stored pixels (blue, green, red) and checks every pixel's bits against its
 // class, the bits after the last pixel zero, and nothing written past either row.
-void expect_packed_as_classified(RowPacker packer, const std::vector<std::uint8_t>& stored,
+void expect_packed_as_classified(InstructionSet set, const std::vector<std::uint8_t>& stored,
                                  std::size_t width) {
   const auto grey_bytes = static_cast<std::size_t>(bmp2epd::grey_row_bytes(std::int64_t(width)));
   const auto red_bytes = static_cast<std::size_t>(bmp2epd::red_row_bytes(std::int64_t(width)));
   std::vector<std::uint8_t> grey(grey_bytes + 16, guard);
   std::vector<std::uint8_t> red(red_bytes + 16, guard);
-  bmp2epd::pack_row(packer, stored.data(), width, {grey.data(), red.data()});
+  bmp2epd::pack_row(set, stored.data(), width, {grey.data(), red.data()});
 
   for (std::size_t x = 0; x < grey_bytes * bmp2epd::grey_pixels_a_byte; ++x) {
     const auto at = static_cast<std::int64_t>(x);
@@ -85,9 +85,9 @@ TEST_P(RowPackerTest, EveryWidthFillsItsBytesAndNoMore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, RowPackerTest, testing::Values(RowPacker::portable, RowPacker::ssse3),
-                         [](const testing::TestParamInfo<RowPacker>& param_info) {
-                           return param_info.param == RowPacker::portable ? "Portable" : "Ssse3";
+INSTANTIATE_TEST_SUITE_P(, RowPackerTest, testing::Values(InstructionSet::portable, InstructionSet::ssse3),
+                         [](const testing::TestParamInfo<InstructionSet>& param_info) {
+                           return param_info.param == InstructionSet::portable ? "Portable" : "Ssse3";
                          });
 
 }  // namespace

@@ -22,4 +22,7 @@ inline constexpr std::string_view grey_array = "Grey_2BPP";
 inline constexpr std::string_view red_array = "Red_1BPP";
 inline constexpr std::string_view progmem = "PROGMEM";
 
+// The planes' bytes are written as 0xAB, with these digits.
+inline constexpr std::string_view hex_digits = "0123456789ABCDEF";
+
 }  // namespace bmp2epd::c_source

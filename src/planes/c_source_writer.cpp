@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "planes/c_source_format.h"
+#include "planes/hex_text.h"
 #include "planes/plane_layout.h"
 #include "planes/row_packer.h"
 
@@ -81,44 +82,18 @@ class TextBuffer {
   int error_ = 0;
 };
 
-// Each byte's text with the comma that goes before all but a row's first: ",0x00" to
-// ",0xFF", padded to 8 characters so that one 8-byte copy writes it.
-constexpr std::array<std::array<char, 8>, 256> make_hex_bytes() {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  std::array<std::array<char, 8>, 256> table{};
-  for (std::size_t v = 0; v < 256; ++v) table[v] = {',', '0', 'x', digits[v >> 4], digits[v & 15]};
-  return table;
-}
-constexpr auto hex_bytes = make_hex_bytes();
-constexpr std::size_t hex_byte_length = 5;  // of ",0xAB"
-
-char* put_hex_byte(char* out, std::uint8_t byte) {
-  std::memcpy(out, hex_bytes[byte].data(), sizeof hex_bytes[byte]);
-  return out + hex_byte_length;
-}
-
 // Writes one row of a plane, as "0xAB,0xCD" followed by the row's ending.
-void append_row(TextBuffer& text, std::span<const std::uint8_t> row, bool last_row) {
+void append_row(TextBuffer& text, InstructionSet set, std::span<const std::uint8_t> row,
+                bool last_row) {
   constexpr std::size_t bytes_a_piece = 4096;
-  constexpr std::size_t slack = sizeof hex_bytes[0];  // an 8-byte copy past a piece's last byte
   for (std::size_t start = 0; start < row.size(); start += bytes_a_piece) {
-    const auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
-    char* out = text.reserve(piece.size() * hex_byte_length + slack);
-    std::size_t i = 0;
-    if (start == 0) {  // the row's first byte: its text without the comma
-      std::memcpy(out, hex_bytes[piece[0]].data() + 1, hex_byte_length - 1);
-      out += hex_byte_length - 1;
-      i = 1;
+    auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
+    char* out = text.reserve(piece.size() * hex_byte_length + hex_text_slack);
+    if (start == 0) {
+      out = put_first_hex_byte(piece[0], out);
+      piece = piece.subspan(1);
     }
-    // Four at a time: the loop's own counting costs as much as the copy of one byte's text.
-    for (; i + 4 <= piece.size(); i += 4) {
-      out = put_hex_byte(out, piece[i]);
-      out = put_hex_byte(out, piece[i + 1]);
-      out = put_hex_byte(out, piece[i + 2]);
-      out = put_hex_byte(out, piece[i + 3]);
-    }
-    for (; i < piece.size(); ++i) out = put_hex_byte(out, piece[i]);
-    text.commit(out);
+    text.commit(put_hex_bytes(set, piece, out));
   }
   text.append(last_row ? "};\n" : ",\n   ");
 }
@@ -150,7 +125,7 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
   const auto height = static_cast<std::size_t>(layout.height);
   const auto grey_row_bytes = static_cast<std::size_t>(layout.grey_row_bytes);
   const auto red_row_bytes = static_cast<std::size_t>(layout.red_row_bytes);
-  const RowPacker packer = fastest_row_packer();
+  const InstructionSet set = fastest_instruction_set();
   const auto output_failed = [](int error) {
     return WriteResult{WriteResult::Failure::output, error};
   };
@@ -191,9 +166,9 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
     for (std::size_t i = 0; i < rows; ++i) {
       const std::size_t in_band = geometry.top_down ? i : rows - 1 - i;
       const std::size_t d = top + i;
-      pack_row(packer, band.get() + in_band * geometry.stride, width,
+      pack_row(set, band.get() + in_band * geometry.stride, width,
                {grey_bytes.data(), red_plane.get() + d * red_row_bytes});
-      append_row(*text, grey_bytes, d + 1 == height);
+      append_row(*text, set, grey_bytes, d + 1 == height);
     }
   }
 
@@ -201,7 +176,7 @@ WriteResult write_c_source(std::FILE* out, NativeStringView input_path,
                          c_source::red_array.data(), layout.red_size(), c_source::progmem.data());
   const std::span<const std::uint8_t> red_rows(red_plane.get(), red_size);
   for (std::size_t d = 0; d < height; ++d) {
-    append_row(*text, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
+    append_row(*text, set, red_rows.subspan(d * red_row_bytes, red_row_bytes), d + 1 == height);
   }
   if (const int error = text->flush(); error != 0) return output_failed(error);
   return {};

@@ -6,11 +6,8 @@
 #include "planes/pixel_class.h"
 #include "planes/plane_layout.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BMP2EPD_HAS_SSSE3_PACKER 1
+#if BMP2EPD_HAS_SSSE3
 #include <tmmintrin.h>
-#else
-#define BMP2EPD_HAS_SSSE3_PACKER 0
 #endif
 
 namespace bmp2epd {
@@ -108,7 +105,7 @@ void pack_row_portable(const std::uint8_t* pixel, std::size_t width, PlaneRows o
   *red = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
 }
 
-#if BMP2EPD_HAS_SSSE3_PACKER
+#if BMP2EPD_HAS_SSSE3
 
 // Sixteen pixels at a time: three shuffles gather the sixteen blue, green and red values into
 // a register each, comparisons put each channel in its bands, and the pixels' grey levels and
@@ -246,38 +243,18 @@ __attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
   if (x != width) pack_row_portable(pixel, width - x, {grey, red});
 }
 
-bool processor_has_ssse3() { return __builtin_cpu_supports("ssse3") != 0; }
-
 #endif
 
 }  // namespace
 
-bool runs_here(RowPacker packer) {
-  switch (packer) {
-    case RowPacker::portable:
-      return true;
-    case RowPacker::ssse3:
-#if BMP2EPD_HAS_SSSE3_PACKER
-      return processor_has_ssse3();
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-RowPacker fastest_row_packer() {
-  return runs_here(RowPacker::ssse3) ? RowPacker::ssse3 : RowPacker::portable;
-}
-
-void pack_row(RowPacker packer, const std::uint8_t* pixels, std::size_t width, PlaneRows out) {
-#if BMP2EPD_HAS_SSSE3_PACKER
-  if (packer == RowPacker::ssse3) {
+void pack_row(InstructionSet set, const std::uint8_t* pixels, std::size_t width, PlaneRows out) {
+#if BMP2EPD_HAS_SSSE3
+  if (set == InstructionSet::ssse3) {
     pack_row_ssse3(pixels, width, out);
     return;
   }
 #else
-  (void)packer;
+  (void)set;
 #endif
   pack_row_portable(pixels, width, out);
 }

@@ -1,10 +1,11 @@
-// Packs one stored row of a 24-bit picture into its grey bytes and its red bytes. There is a
-// portable way and, on x86-64 processors that have SSSE3, a vector way sixteen pixels at a
-// time; both give the same bytes.
+// Packs one stored row of a 24-bit picture into its grey bytes and its red bytes: the portable
+// way, or with SSSE3 sixteen pixels at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "planes/instruction_set.h"
 
 namespace bmp2epd {
 
@@ -14,16 +15,8 @@ struct PlaneRows {
   std::uint8_t* red;
 };
 
-enum class RowPacker { portable, ssse3 };
-
-// Whether this build and this processor can use the packer; the portable one always.
-bool runs_here(RowPacker packer);
-
-// The fastest packer that runs here.
-RowPacker fastest_row_packer();
-
 // Packs width pixels, 3 bytes each (blue, green, red), into grey_row_bytes(width) grey bytes
-// and red_row_bytes(width) red bytes, each of which it fills. packer must run here.
-void pack_row(RowPacker packer, const std::uint8_t* pixels, std::size_t width, PlaneRows out);
+// and red_row_bytes(width) red bytes, each of which it fills. set must run here.
+void pack_row(InstructionSet set, const std::uint8_t* pixels, std::size_t width, PlaneRows out);
 
 }  // namespace bmp2epd

@@ -1,0 +1,24 @@
+// The processor features that the row packer and the text writer have vector paths for. Each
+// vector path gives the same bytes as the portable one; a run takes the fastest that its
+// processor has.
+#pragma once
+
+// GCC and Clang build the SSSE3 paths for x86-64 without flags for the whole program: each
+// such function asks for the instructions itself, and a run uses it only where they exist.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BMP2EPD_HAS_SSSE3 1
+#else
+#define BMP2EPD_HAS_SSSE3 0
+#endif
+
+namespace bmp2epd {
+
+enum class InstructionSet { portable, ssse3 };
+
+// Whether this build and this processor can run the paths for it; the portable ones always.
+bool runs_here(InstructionSet set);
+
+// The fastest set that runs here.
+InstructionSet fastest_instruction_set();
+
+}  // namespace bmp2epd
