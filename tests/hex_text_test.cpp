@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/instruction_sets.h"
+
 namespace {
 
-using bmp2epd::InstructionSet;
 
-class HexTextTest : public testing::TestWithParam<InstructionSet> {
- protected:
-  void SetUp() override {
-    if (!bmp2epd::runs_here(GetParam())) GTEST_SKIP() << "this build or processor lacks it";
-  }
-};
+using HexTextTest = test::ForEachInstructionSet;
 
 std::string expected_text(const std::vector<std::uint8_t>& bytes) {
   std::string text;
@@ -45,12 +41,8 @@ TEST_P(HexTextTest, EveryByteInRunsOfEveryLength) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, HexTextTest,
-                         testing::Values(InstructionSet::portable, InstructionSet::ssse3),
-                         [](const testing::TestParamInfo<InstructionSet>& param_info) {
-                           return param_info.param == InstructionSet::portable ? "Portable"
-                                                                               : "Ssse3";
-                         });
+INSTANTIATE_TEST_SUITE_P(, HexTextTest, test::every_instruction_set(),
+                         test::instruction_set_name);
 
 TEST(HexText, ARowsFirstByteHasNoComma) {
   std::string out(8, '#');

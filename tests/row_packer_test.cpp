@@ -9,17 +9,13 @@
 
 #include "planes/pixel_class.h"
 #include "planes/plane_layout.h"
+#include "support/instruction_sets.h"
 
 namespace {
 
 using bmp2epd::InstructionSet;
 
-class RowPackerTest : public testing::TestWithParam<InstructionSet> {
- protected:
-  void SetUp() override {
-    if (!bmp2epd::runs_here(GetParam())) GTEST_SKIP() << "this build or processor lacks it";
-  }
-};
+using RowPackerTest = test::ForEachInstructionSet;
 
 constexpr std::uint8_t guard = 0xEE;
 
@@ -85,9 +81,7 @@ TEST_P(RowPackerTest, EveryWidthFillsItsBytesAndNoMore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, RowPackerTest, testing::Values(InstructionSet::portable, InstructionSet::ssse3),
-                         [](const testing::TestParamInfo<InstructionSet>& param_info) {
-                           return param_info.param == InstructionSet::portable ? "Portable" : "Ssse3";
-                         });
+INSTANTIATE_TEST_SUITE_P(, RowPackerTest, test::every_instruction_set(),
+                         test::instruction_set_name);
 
 }  // namespace

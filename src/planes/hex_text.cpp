@@ -6,7 +6,7 @@
 
 #include "planes/c_source_format.h"
 
-#if BMP2EPD_HAS_SSSE3
+#if BMP2EPD_HAS_X86_VECTORS
 #include <tmmintrin.h>
 #endif
 
@@ -43,7 +43,7 @@ char* put_hex_bytes_portable(std::span<const std::uint8_t> bytes, char* out) {
   return out;
 }
 
-#if BMP2EPD_HAS_SSSE3
+#if BMP2EPD_HAS_X86_VECTORS
 
 // Sixteen bytes make 80 characters, five registers: each character is a digit picked from
 // the sixteen high digits or the sixteen low ones, or one of ",0x".
@@ -113,8 +113,8 @@ char* put_first_hex_byte(std::uint8_t byte, char* out) {
 }
 
 char* put_hex_bytes(InstructionSet set, std::span<const std::uint8_t> bytes, char* out) {
-#if BMP2EPD_HAS_SSSE3
-  if (set == InstructionSet::ssse3) return put_hex_bytes_ssse3(bytes, out);
+#if BMP2EPD_HAS_X86_VECTORS
+  if (set != InstructionSet::portable) return put_hex_bytes_ssse3(bytes, out);  // AVX2 has it too
 #else
   (void)set;
 #endif

@@ -1,15 +1,21 @@
 #include "planes/instruction_set.h"
 
+#include <initializer_list>
+
 namespace bmp2epd {
 
 bool runs_here(InstructionSet set) {
   switch (set) {
     case InstructionSet::portable:
       return true;
+#if BMP2EPD_HAS_X86_VECTORS
     case InstructionSet::ssse3:
-#if BMP2EPD_HAS_SSSE3
       return __builtin_cpu_supports("ssse3") != 0;
+    case InstructionSet::avx2:
+      return __builtin_cpu_supports("avx2") != 0;
 #else
+    case InstructionSet::ssse3:
+    case InstructionSet::avx2:
       return false;
 #endif
   }
@@ -17,7 +23,10 @@ bool runs_here(InstructionSet set) {
 }
 
 InstructionSet fastest_instruction_set() {
-  return runs_here(InstructionSet::ssse3) ? InstructionSet::ssse3 : InstructionSet::portable;
+  for (const auto set : {InstructionSet::avx2, InstructionSet::ssse3}) {
+    if (runs_here(set)) return set;
+  }
+  return InstructionSet::portable;
 }
 
 }  // namespace bmp2epd

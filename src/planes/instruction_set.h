@@ -3,17 +3,18 @@
 // processor has.
 #pragma once
 
-// GCC and Clang build the SSSE3 paths for x86-64 without flags for the whole program: each
+// GCC and Clang build the SSSE3 and AVX2 paths for x86-64 without flags for the whole program: each
 // such function asks for the instructions itself, and a run uses it only where they exist.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define BMP2EPD_HAS_SSSE3 1
+#define BMP2EPD_HAS_X86_VECTORS 1
 #else
-#define BMP2EPD_HAS_SSSE3 0
+#define BMP2EPD_HAS_X86_VECTORS 0
 #endif
 
 namespace bmp2epd {
 
-enum class InstructionSet { portable, ssse3 };
+// In order: each later set has the earlier ones.
+enum class InstructionSet { portable, ssse3, avx2 };
 
 // Whether this build and this processor can run the paths for it; the portable ones always.
 bool runs_here(InstructionSet set);

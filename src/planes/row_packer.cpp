@@ -6,8 +6,8 @@
 #include "planes/pixel_class.h"
 #include "planes/plane_layout.h"
 
-#if BMP2EPD_HAS_SSSE3
-#include <tmmintrin.h>
+#if BMP2EPD_HAS_X86_VECTORS
+#include <immintrin.h>
 #endif
 
 namespace bmp2epd {
@@ -105,11 +105,12 @@ void pack_row_portable(const std::uint8_t* pixel, std::size_t width, PlaneRows o
   *red = static_cast<std::uint8_t>((left >> 8) << 4 | right >> 8);
 }
 
-#if BMP2EPD_HAS_SSSE3
+#if BMP2EPD_HAS_X86_VECTORS
 
-// Sixteen pixels at a time: three shuffles gather the sixteen blue, green and red values into
-// a register each, comparisons put each channel in its bands, and the pixels' grey levels and
-// red flags are packed into their plane bytes in the registers.
+// Sixteen pixels at a time (SSSE3) or twice sixteen (AVX2, one sixteen in each half of a
+// register): three shuffles gather the sixteen blue, green and red values into a register
+// each, comparisons put each channel in its bands, and the pixels' grey levels and red flags
+// are packed into their plane bytes in the registers.
 constexpr std::size_t vector_pixels = 16;
 
 using ByteVector = std::array<std::int8_t, 16>;
@@ -164,6 +165,36 @@ constexpr ByteVector make_red_order() {
 }
 alignas(16) constexpr auto red_order = make_red_order();
 
+// The classes, written once for both widths in the compilers' own vector types, which the
+// SSSE3 and AVX2 functions below compile with their instructions.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+
+template <typename Bytes>
+struct Classified {
+  Bytes is_red;  // all ones where red
+  Bytes levels;  // each pixel's grey level
+};
+
+template <typename Bytes>
+[[gnu::always_inline]] inline void classify(const Bytes& blue, const Bytes& green,
+                                            const Bytes& red, Classified<Bytes>& out) {
+  const auto high_red = reinterpret_cast<Bytes>(red >= high_band_first);
+  // Red: high red, low green and blue. White: all three high. Mid grey: all three mid.
+  const auto is_red =
+      reinterpret_cast<Bytes>((blue <= low_band_last) & (green <= low_band_last)) & high_red;
+  const auto is_white =
+      reinterpret_cast<Bytes>((blue >= high_band_first) & (green >= high_band_first)) & high_red;
+  const auto is_mid_grey = reinterpret_cast<Bytes>(
+      (blue >= mid_band_first) & (blue <= mid_band_last) & (green >= mid_band_first) &
+      (green <= mid_band_last) & (red >= mid_band_first) & (red <= mid_band_last));
+  const Bytes is_dark = ~(is_red | is_white | is_mid_grey);
+  const auto& level = channel_tables.grey_level;
+  out.is_red = is_red;
+  out.levels = (is_red & level[red_class]) | (is_white & level[white_class]) |
+               (is_mid_grey & level[mid_grey_class]) | (is_dark & level[0]);
+}
+
 __attribute__((target("ssse3"))) inline __m128i load_constant(const ByteVector& bytes) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
@@ -176,31 +207,6 @@ __attribute__((target("ssse3"))) inline __m128i gather_channel(std::size_t chann
                       _mm_shuffle_epi8(c, load_constant(shuffles[2])));
 }
 
-__attribute__((target("ssse3"))) inline __m128i bytes_of(unsigned value) {
-  return _mm_set1_epi8(static_cast<char>(value));
-}
-
-// Byte masks of the bands, by unsigned saturating subtraction: x - y is 0 exactly when x <= y.
-__attribute__((target("ssse3"))) inline __m128i is_zero(__m128i v) {
-  return _mm_cmpeq_epi8(v, _mm_setzero_si128());
-}
-__attribute__((target("ssse3"))) inline __m128i in_low_band(__m128i v) {
-  return is_zero(_mm_subs_epu8(v, bytes_of(low_band_last)));
-}
-__attribute__((target("ssse3"))) inline __m128i in_high_band(__m128i v) {
-  return is_zero(_mm_subs_epu8(bytes_of(high_band_first), v));
-}
-__attribute__((target("ssse3"))) inline __m128i in_mid_band(__m128i v) {
-  // Below the band the wrapped difference is above its width.
-  const __m128i from_first = _mm_sub_epi8(v, bytes_of(mid_band_first));
-  return is_zero(_mm_subs_epu8(from_first, bytes_of(mid_band_last - mid_band_first)));
-}
-
-// Where mask is set, the grey level of the class set.
-__attribute__((target("ssse3"))) inline __m128i level_where(__m128i mask, std::uint8_t set) {
-  return _mm_and_si128(mask, bytes_of(channel_tables.grey_level[set]));
-}
-
 __attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
                                                      std::size_t width, PlaneRows out) {
   std::uint8_t* grey = out.grey;
@@ -210,32 +216,20 @@ __attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 16));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 32));
-    const __m128i blue = gather_channel(0, a, b, c);
-    const __m128i green = gather_channel(1, a, b, c);
-    const __m128i red_channel = gather_channel(2, a, b, c);
-    const __m128i high_red = in_high_band(red_channel);
-    // Red: high red, low green and blue. White: all three high. Mid grey: all three mid.
-    const __m128i is_red = _mm_and_si128(_mm_and_si128(in_low_band(blue), in_low_band(green)),
-                                         high_red);
-    const __m128i is_white =
-        _mm_and_si128(_mm_and_si128(in_high_band(blue), in_high_band(green)), high_red);
-    const __m128i is_mid_grey = _mm_and_si128(
-        _mm_and_si128(in_mid_band(blue), in_mid_band(green)), in_mid_band(red_channel));
-    const __m128i is_dark =
-        _mm_andnot_si128(_mm_or_si128(_mm_or_si128(is_red, is_white), is_mid_grey),
-                         _mm_set1_epi8(-1));
-    const __m128i levels = _mm_or_si128(
-        _mm_or_si128(level_where(is_red, red_class), level_where(is_white, white_class)),
-        _mm_or_si128(level_where(is_mid_grey, mid_grey_class), level_where(is_dark, 0)));
+    Classified<Bytes16> classes;
+    classify(reinterpret_cast<Bytes16>(gather_channel(0, a, b, c)),
+             reinterpret_cast<Bytes16>(gather_channel(1, a, b, c)),
+             reinterpret_cast<Bytes16>(gather_channel(2, a, b, c)), classes);
     // Levels times their weights, summed by pairs and then by fours: each four's grey byte.
-    const __m128i pairs = _mm_maddubs_epi16(levels, load_constant(grey_weights));
+    const __m128i pairs =
+        _mm_maddubs_epi16(reinterpret_cast<__m128i>(classes.levels), load_constant(grey_weights));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi16(1));
     const auto grey_bytes = static_cast<std::uint32_t>(
         _mm_cvtsi128_si32(_mm_shuffle_epi8(fours, load_constant(grey_gather))));
     std::memcpy(grey, &grey_bytes, sizeof grey_bytes);
     grey += sizeof grey_bytes;
-    const auto red_bytes = static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_shuffle_epi8(is_red, load_constant(red_order))));
+    const auto red_bytes = static_cast<std::uint16_t>(_mm_movemask_epi8(
+        _mm_shuffle_epi8(reinterpret_cast<__m128i>(classes.is_red), load_constant(red_order))));
     std::memcpy(red, &red_bytes, sizeof red_bytes);
     red += sizeof red_bytes;
   }
@@ -243,15 +237,76 @@ __attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
   if (x != width) pack_row_portable(pixel, width - x, {grey, red});
 }
 
+// The same constant in both halves.
+__attribute__((target("avx2"))) inline __m256i load_constant_twice(const ByteVector& bytes) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data())));
+}
+
+// Sixteen bytes from first in the low half, sixteen from second in the high one.
+__attribute__((target("avx2"))) inline __m256i load_halves(const std::uint8_t* first,
+                                                          const std::uint8_t* second) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i gather_channel_twice(std::size_t channel,
+                                                                   __m256i a, __m256i b,
+                                                                   __m256i c) {
+  const auto& shuffles = channel_gathers[channel];
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(a, load_constant_twice(shuffles[0])),
+                      _mm256_shuffle_epi8(b, load_constant_twice(shuffles[1]))),
+      _mm256_shuffle_epi8(c, load_constant_twice(shuffles[2])));
+}
+
+__attribute__((target("avx2"))) void pack_row_avx2(const std::uint8_t* pixel, std::size_t width,
+                                                   PlaneRows out) {
+  constexpr std::size_t pixels = 2 * vector_pixels;
+  constexpr std::size_t half = 3 * vector_pixels;  // the bytes of one sixteen
+  std::uint8_t* grey = out.grey;
+  std::uint8_t* red = out.red;
+  std::size_t x = 0;
+  for (; x + pixels <= width; x += pixels, pixel += 3 * pixels) {
+    const __m256i a = load_halves(pixel, pixel + half);
+    const __m256i b = load_halves(pixel + 16, pixel + half + 16);
+    const __m256i c = load_halves(pixel + 32, pixel + half + 32);
+    Classified<Bytes32> classes;
+    classify(reinterpret_cast<Bytes32>(gather_channel_twice(0, a, b, c)),
+             reinterpret_cast<Bytes32>(gather_channel_twice(1, a, b, c)),
+             reinterpret_cast<Bytes32>(gather_channel_twice(2, a, b, c)), classes);
+    const __m256i pairs = _mm256_maddubs_epi16(reinterpret_cast<__m256i>(classes.levels),
+                                               load_constant_twice(grey_weights));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    const __m256i gathered = _mm256_shuffle_epi8(fours, load_constant_twice(grey_gather));
+    const std::uint32_t halves_grey[2] = {
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(gathered))),
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(gathered, 1)))};
+    std::memcpy(grey, halves_grey, sizeof halves_grey);
+    grey += sizeof halves_grey;
+    const auto red_bytes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(
+        reinterpret_cast<__m256i>(classes.is_red), load_constant_twice(red_order))));
+    std::memcpy(red, &red_bytes, sizeof red_bytes);
+    red += sizeof red_bytes;
+  }
+  if (x != width) pack_row_ssse3(pixel, width - x, {grey, red});
+}
+
 #endif
 
 }  // namespace
 
 void pack_row(InstructionSet set, const std::uint8_t* pixels, std::size_t width, PlaneRows out) {
-#if BMP2EPD_HAS_SSSE3
-  if (set == InstructionSet::ssse3) {
-    pack_row_ssse3(pixels, width, out);
-    return;
+#if BMP2EPD_HAS_X86_VECTORS
+  switch (set) {
+    case InstructionSet::portable:
+      break;
+    case InstructionSet::ssse3:
+      pack_row_ssse3(pixels, width, out);
+      return;
+    case InstructionSet::avx2:
+      pack_row_avx2(pixels, width, out);
+      return;
   }
 #else
   (void)set;
