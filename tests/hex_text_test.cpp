@@ -10,7 +10,6 @@
 
 namespace {
 
-
 using HexTextTest = test::ForEachInstructionSet;
 
 std::string expected_text(const std::vector<std::uint8_t>& bytes) {
@@ -41,8 +40,7 @@ TEST_P(HexTextTest, EveryByteInRunsOfEveryLength) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, HexTextTest, test::every_instruction_set(),
-                         test::instruction_set_name);
+INSTANTIATE_TEST_SUITE_P(, HexTextTest, test::every_instruction_set(), test::instruction_set_name);
 
 TEST(HexText, ARowsFirstByteHasNoComma) {
   std::string out(8, '#');

@@ -31,8 +31,9 @@ void expect_packed_as_classified(InstructionSet set, const std::vector<std::uint
 
   for (std::size_t x = 0; x < grey_bytes * bmp2epd::grey_pixels_a_byte; ++x) {
     const auto at = static_cast<std::int64_t>(x);
-    const unsigned level = (grey[static_cast<std::size_t>(bmp2epd::grey_byte_of(at))] >>
-                            bmp2epd::grey_shift_of(at)) & 3;
+    const unsigned level =
+        (grey[static_cast<std::size_t>(bmp2epd::grey_byte_of(at))] >> bmp2epd::grey_shift_of(at)) &
+        3;
     const unsigned expected =
         x < width ? bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x])
                         .grey_level

@@ -84,7 +84,7 @@ __attribute__((target("ssse3"))) inline __m128i load_constant(const void* bytes)
 }
 
 __attribute__((target("ssse3"))) char* put_hex_bytes_ssse3(std::span<const std::uint8_t> bytes,
-                                                          char* out) {
+                                                           char* out) {
   const __m128i digits = load_constant(digit_table.data());
   const __m128i nibble = _mm_set1_epi8(15);
   std::size_t i = 0;

@@ -6,17 +6,13 @@ namespace bmp2epd {
 
 bool runs_here(InstructionSet set) {
   switch (set) {
-    case InstructionSet::portable:
-      return true;
+    case InstructionSet::portable: return true;
 #if BMP2EPD_HAS_X86_VECTORS
-    case InstructionSet::ssse3:
-      return __builtin_cpu_supports("ssse3") != 0;
-    case InstructionSet::avx2:
-      return __builtin_cpu_supports("avx2") != 0;
+    case InstructionSet::ssse3: return __builtin_cpu_supports("ssse3") != 0;
+    case InstructionSet::avx2: return __builtin_cpu_supports("avx2") != 0;
 #else
     case InstructionSet::ssse3:
-    case InstructionSet::avx2:
-      return false;
+    case InstructionSet::avx2: return false;
 #endif
   }
   return false;

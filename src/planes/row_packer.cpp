@@ -177,8 +177,8 @@ struct Classified {
 };
 
 template <typename Bytes>
-[[gnu::always_inline]] inline void classify(const Bytes& blue, const Bytes& green,
-                                            const Bytes& red, Classified<Bytes>& out) {
+[[gnu::always_inline]] inline void classify(const Bytes& blue, const Bytes& green, const Bytes& red,
+                                            Classified<Bytes>& out) {
   const auto high_red = reinterpret_cast<Bytes>(red >= high_band_first);
   // Red: high red, low green and blue. White: all three high. Mid grey: all three mid.
   const auto is_red =
@@ -189,7 +189,7 @@ template <typename Bytes>
       (blue >= mid_band_first) & (blue <= mid_band_last) & (green >= mid_band_first) &
       (green <= mid_band_last) & (red >= mid_band_first) & (red <= mid_band_last));
   const Bytes is_dark = ~(is_red | is_white | is_mid_grey);
-  const auto& level = channel_tables.grey_level;
+  const auto& level = channel_tables.grey_level;  // by class set; dark is the empty set
   out.is_red = is_red;
   out.levels = (is_red & level[red_class]) | (is_white & level[white_class]) |
                (is_mid_grey & level[mid_grey_class]) | (is_dark & level[0]);
@@ -200,15 +200,15 @@ __attribute__((target("ssse3"))) inline __m128i load_constant(const ByteVector& 
 }
 
 __attribute__((target("ssse3"))) inline __m128i gather_channel(std::size_t channel, __m128i a,
-                                                              __m128i b, __m128i c) {
+                                                               __m128i b, __m128i c) {
   const auto& shuffles = channel_gathers[channel];
   return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, load_constant(shuffles[0])),
                                    _mm_shuffle_epi8(b, load_constant(shuffles[1]))),
                       _mm_shuffle_epi8(c, load_constant(shuffles[2])));
 }
 
-__attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
-                                                     std::size_t width, PlaneRows out) {
+__attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel, std::size_t width,
+                                                     PlaneRows out) {
   std::uint8_t* grey = out.grey;
   std::uint8_t* red = out.red;
   std::size_t x = 0;
@@ -239,25 +239,24 @@ __attribute__((target("ssse3"))) void pack_row_ssse3(const std::uint8_t* pixel,
 
 // The same constant in both halves.
 __attribute__((target("avx2"))) inline __m256i load_constant_twice(const ByteVector& bytes) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data())));
+  return _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data())));
 }
 
 // Sixteen bytes from first in the low half, sixteen from second in the high one.
 __attribute__((target("avx2"))) inline __m256i load_halves(const std::uint8_t* first,
-                                                          const std::uint8_t* second) {
+                                                           const std::uint8_t* second) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
 }
 
-__attribute__((target("avx2"))) inline __m256i gather_channel_twice(std::size_t channel,
-                                                                   __m256i a, __m256i b,
-                                                                   __m256i c) {
+__attribute__((target("avx2"))) inline __m256i gather_channel_twice(std::size_t channel, __m256i a,
+                                                                    __m256i b, __m256i c) {
   const auto& shuffles = channel_gathers[channel];
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_shuffle_epi8(a, load_constant_twice(shuffles[0])),
-                      _mm256_shuffle_epi8(b, load_constant_twice(shuffles[1]))),
-      _mm256_shuffle_epi8(c, load_constant_twice(shuffles[2])));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, load_constant_twice(shuffles[0])),
+                                         _mm256_shuffle_epi8(b, load_constant_twice(shuffles[1]))),
+                         _mm256_shuffle_epi8(c, load_constant_twice(shuffles[2])));
 }
 
 __attribute__((target("avx2"))) void pack_row_avx2(const std::uint8_t* pixel, std::size_t width,
@@ -299,14 +298,9 @@ __attribute__((target("avx2"))) void pack_row_avx2(const std::uint8_t* pixel, st
 void pack_row(InstructionSet set, const std::uint8_t* pixels, std::size_t width, PlaneRows out) {
 #if BMP2EPD_HAS_X86_VECTORS
   switch (set) {
-    case InstructionSet::portable:
-      break;
-    case InstructionSet::ssse3:
-      pack_row_ssse3(pixels, width, out);
-      return;
-    case InstructionSet::avx2:
-      pack_row_avx2(pixels, width, out);
-      return;
+    case InstructionSet::portable: break;
+    case InstructionSet::ssse3: pack_row_ssse3(pixels, width, out); return;
+    case InstructionSet::avx2: pack_row_avx2(pixels, width, out); return;
   }
 #else
   (void)set;

@@ -1,5 +1,5 @@
 // Packs one stored row of a 24-bit picture into its grey bytes and its red bytes: the portable
-// way, or with SSSE3 sixteen pixels at a time.
+// way, with SSSE3 sixteen pixels at a time, or with AVX2 thirty-two.
 #pragma once
 
 #include <cstddef>

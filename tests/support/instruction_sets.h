@@ -22,7 +22,8 @@ inline auto every_instruction_set() {
   return testing::Values(InstructionSet::portable, InstructionSet::ssse3, InstructionSet::avx2);
 }
 
-inline std::string instruction_set_name(const testing::TestParamInfo<bmp2epd::InstructionSet>& set) {
+inline std::string instruction_set_name(
+    const testing::TestParamInfo<bmp2epd::InstructionSet>& set) {
   switch (set.param) {
     case bmp2epd::InstructionSet::portable: return "Portable";
     case bmp2epd::InstructionSet::ssse3: return "Ssse3";
