@@ -65,7 +65,7 @@ class TextBuffer {
   // Returns 0 or the errno of the first failed write.
   int flush() {
     if (error_ == 0 && used_ != 0 && std::fwrite(text_.get(), 1, used_, out_) != used_) {
-      error_ = errno != 0 ? errno : EIO;
+      error_ = failure_errno();
     }
     used_ = 0;
     return error_;

@@ -54,11 +54,9 @@ void unregister_temporary() { pending_temporary = nullptr; }
 // the earlier writes (write_error), the flush and the close: a full disk often shows only
 // when the last buffer goes out.
 int finish_output(FilePtr output, int write_error) {
-  // A failure that left errno unset is still a failure.
-  const auto error_number = [] { return errno != 0 ? errno : EIO; };
   std::FILE* file = output.release();
-  if (write_error == 0 && std::fflush(file) != 0) write_error = error_number();
-  if (std::fclose(file) != 0 && write_error == 0) write_error = error_number();
+  if (write_error == 0 && std::fflush(file) != 0) write_error = failure_errno();
+  if (std::fclose(file) != 0 && write_error == 0) write_error = failure_errno();
   return write_error;
 }
 
@@ -132,7 +130,7 @@ int replace_with(const NativeString& temporary, const NativeString& target) {
 
 int replace_with(const NativeString& temporary, const NativeString& target) {
   if (std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-  return errno != 0 ? errno : EIO;
+  return failure_errno();
 }
 
 #endif
@@ -190,8 +188,8 @@ std::optional<OutputFile> OutputFile::open(const NativeChar* path, OpenMode mode
     CloseHandle(existing);
     if (type != FILE_TYPE_DISK) return open_directly(path, mode);
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return open_directly(path,
-                         mode);  // fails as opening the output fails, with the C runtime's errno
+    // Fails as opening the output fails, with the C runtime's errno.
+    return open_directly(path, mode);
   }
   NativeString temporary;
   FilePtr stream(create_temporary(folder_of(path), mode, temporary));

@@ -3,6 +3,7 @@
 // output is replaced).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,10 @@ using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 // and on Linux it is advised for huge pages, which take a fresh block's page faults 512 at a
 // time.
 LargeBuffer allocate_large_buffer(std::size_t size);
+
+// The errno of a call that has just failed, or EIO where it failed without setting errno (a
+// stream's error flag, a short write), so that a failure is never reported as error 0.
+inline int failure_errno() { return errno != 0 ? errno : EIO; }
 
 // Opens a file by its native name; on failure returns null and leaves errno set.
 std::FILE* open_native(const NativeChar* path, OpenMode mode);

@@ -8,6 +8,7 @@
 
 #include "planes/c_source_format.h"
 #include "planes/plane_layout.h"
+#include "platform/platform.h"
 
 namespace bmp2epd {
 
@@ -84,7 +85,7 @@ class Lines {
     if (got < piece_bytes) {
       at_end_ = true;
       if (std::ferror(file_)) {
-        read_error_ = errno != 0 ? errno : EIO;
+        read_error_ = failure_errno();
         storage_.clear();
         data_ = {};
         stop_ = Stop::read_failed;

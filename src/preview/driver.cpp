@@ -26,7 +26,7 @@ constexpr std::string_view reading_the_source = "reading the C source";
 int write_whole_file(OutputFile& file, std::span<const std::uint8_t> bytes) {
   errno = 0;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
-  return file.commit(written ? 0 : (errno != 0 ? errno : EIO));
+  return file.commit(written ? 0 : failure_errno());
 }
 
 int preview(const NativeChar* source_native, const NativeChar* preview_native) {
@@ -36,7 +36,7 @@ int preview(const NativeChar* source_native, const NativeChar* preview_native) {
   errno = 0;
   const FilePtr source(open_native(source_native, OpenMode::read_binary));
   if (!source) {
-    print_errno_line(errno != 0 ? errno : EIO, reading_the_source, source_path);
+    print_errno_line(failure_errno(), reading_the_source, source_path);
     return exit_failure;
   }
   // Read piece by piece to its end, which also serves pipes and refuses folders.
