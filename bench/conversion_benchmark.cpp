@@ -1,4 +1,5 @@
-// The loader and the writer on a panel-sized and a large picture, each on its own.
+// The loader and the whole conversion on a panel-sized and a large picture, the conversion on
+// each instruction set that the processor has, side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,8 +8,7 @@
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "planes/c_source_writer.h"
-#include "planes/plane_layout.h"
+#include "cli/conversion.h"
 #include "support/bmp_builder.h"
 #include "support/test_files.h"
 
@@ -30,27 +30,40 @@ void BM_LoadBmp(benchmark::State& state) {
   const auto& path =
       picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    auto result = bmp2epd::load_bmp(path.c_str(), bmp2epd::planes_fit_c_arrays);
+    auto result = bmp2epd::load_bmp(path.c_str());
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
-void BM_WriteCSource(benchmark::State& state) {
+void BM_Convert(benchmark::State& state) {
+  const auto set = static_cast<bmp2epd::InstructionSet>(state.range(2));
+  if (!bmp2epd::runs_here(set)) {
+    state.SkipWithError("this processor lacks the instruction set");
+    return;
+  }
   const auto& path =
       picture_file(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const auto result = bmp2epd::load_bmp(path.c_str(), bmp2epd::planes_fit_c_arrays);
-  const auto& picture = std::get<bmp2epd::Rgb24Picture>(result);
+  const auto result = bmp2epd::load_bmp(path.c_str());
+  const auto& picture = std::get<bmp2epd::Rgb24Picture>(*result);
   const bmp2epd::FilePtr sink(std::fopen("/dev/null", "w"));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bmp2epd::write_c_source(sink.get(), "picture.bmp", picture));
+    benchmark::DoNotOptimize(bmp2epd::convert_picture(picture, "picture.bmp", sink.get(), set));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));  // pixels
 }
 
+constexpr int portable = static_cast<int>(bmp2epd::InstructionSet::portable);
+constexpr int avx2 = static_cast<int>(bmp2epd::InstructionSet::avx2);
+
 BENCHMARK(BM_LoadBmp)->Args({800, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteCSource)->Args({800, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+// The third argument is the instruction set: 0 portable, 1 SSSE3, 2 AVX2.
+BENCHMARK(BM_Convert)
+    ->ArgsProduct({{800}, {480}, benchmark::CreateDenseRange(portable, avx2, 1)})
+    ->ArgsProduct({{4000}, {3000}, benchmark::CreateDenseRange(portable, avx2, 1)})
+    ->ArgNames({"width", "height", "set"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

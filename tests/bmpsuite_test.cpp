@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "support/console_lines.h"
 #include "support/host_compiler.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
@@ -49,9 +50,8 @@ TEST(BmpSuite, EveryFileConvertsOrIsRefusedCleanly) {
   const fs::path suite = BMP2EPD_BMPSUITE_DIR;
   if (!fs::is_directory(suite)) GTEST_SKIP() << "BMP Suite not found at " << suite.string();
   const std::string untouched = "existing output\n";
-  const std::string failed_load = platform_text("Error reading/processing the BMP.\n");
-  const std::string depth_line =
-      "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  ";
+  const std::string refused_load = platform_text(failed_load);
+  const std::string depth_start = depth_line(0).substr(0, depth_line(0).size() - 2);
 
   std::map<std::string, int> outcomes;
   std::optional<Planes> first_planes;
@@ -79,9 +79,9 @@ TEST(BmpSuite, EveryFileConvertsOrIsRefusedCleanly) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(read_file(output), untouched);
     const std::string line = refusal_line(run.output);
-    if (line == failed_load) {
+    if (line == refused_load) {
       ++outcomes["refused: not loaded"];
-    } else if (line.rfind(depth_line, 0) == 0) {
+    } else if (line.rfind(depth_start, 0) == 0) {
       ++outcomes["refused: bit depth"];
     } else {
       ADD_FAILURE() << "unexpected outcome:\n" << run.output;

@@ -1,16 +1,23 @@
-// The preview's reader on hand-damaged copies of the README's example: each fault is named
-// with the line it is on.
-#include "preview/c_source_reader.h"
-
+// The C source reader on hand-edited copies of the README's example: what a C compiler reads as
+// the same planes gives them, and each fault is named with the line it is on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "c_source/reader.h"
+#include "c_source/text_input.h"
 #include "platform/platform.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 
 namespace {
+
+std::string cr_only() {
+  std::string text = test::readme_example_source;
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  return text;
+}
 
 struct BadSource {
   std::string from, to;  // the change to the README's example
@@ -80,6 +87,35 @@ const BadSource bad_sources[] = {
     // Line ends: LF or CR LF only.
     {"(2)\n#define WIDTH_PIXELS", "(2)\r#define WIDTH_PIXELS", 2,
      "a line ends with CR alone; only LF and CR LF line ends are read"},
+    // Whole files.
+    {test::readme_example_source, "", 1, "no Grey_2BPP array"},
+    {test::readme_example_source, cr_only(), 1,
+     "a line ends with CR alone; only LF and CR LF line ends are read"},
+    {test::readme_example_source, std::string(1 << 20, 'x'), 1,
+     "a line longer than 65536 bytes, more than any line here can need"},
+    // What a C compiler refuses, or reads otherwise than the file means.
+    {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS(9)", 3,
+     "WIDTH_PIXELS is defined as a function-like macro: \"WIDTH_PIXELS(\" needs a blank before "
+     "its \"(\""},
+    {"   0x00,0x00};\n", "   0x00,0x00}; /* not closed\n", 13,
+     "a comment begun with /* is not closed before the file ends"},
+    {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     (9) 9", 3,
+     "WIDTH_PIXELS is not a number in parentheses"},
+    {"{0x07,", "{0x07 0x07,", 8, "\"0x07 0x07\" in Grey_2BPP is not a byte"},
+    {"{0x07,", std::string("{\0,", 3), 8, "\"\\x00\" in Grey_2BPP is not a byte"},
+    {"#define WIDTH_PIXELS", "#include <x.h>\n#define WIDTH_PIXELS", 3,
+     "unexpected text: #include <x.h>"},
+    // Sizes up to INT32_MAX, and not beyond.
+    {"HEIGHT_PIXELS    (2)", "HEIGHT_PIXELS    (2147483648)", 2,
+     "HEIGHT_PIXELS is not a whole number from 1 to 2147483647"},
+    {"Grey_2BPP[6]", "Grey_2BPP[2147483647]", 7,
+     "Grey_2BPP declares 2147483647 elements, but the macros give 6"},
+    {"Grey_2BPP[6]", "Grey_2BPP[2147483648]", 7, "Grey_2BPP has no element count"},
+    // A quote of exactly 40 bytes is whole; one more and it is cut.
+    {"{0x07,", "{" + std::string(40, 'Z') + ",", 8,
+     "\"" + std::string(40, 'Z') + "\" in Grey_2BPP is not a byte"},
+    {"{0x07,", "{" + std::string(41, 'Z') + ",", 8,
+     "\"" + std::string(40, 'Z') + "...\" in Grey_2BPP is not a byte"},
 };
 
 TEST(CSourceReader, NamesEachFaultAndItsLine) {
@@ -90,92 +126,132 @@ TEST(CSourceReader, NamesEachFaultAndItsLine) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, bad.from.size(), bad.to);
     const auto reading = bmp2epd::read_c_source(text);
-    EXPECT_FALSE(reading.planes);
-    EXPECT_EQ(reading.error.line, bad.line);
-    EXPECT_EQ(reading.error.message, bad.message);
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.error().line, bad.line);
+    EXPECT_EQ(reading.error().message, bad.message);
   }
 }
 
-// Whole files rather than one change.
-TEST(CSourceReader, NamesTheFaultOfWholeFiles) {
-  std::string cr_only = test::readme_example_source;
-  std::replace(cr_only.begin(), cr_only.end(), '\n', '\r');
-  const struct {
-    const char* name;
-    std::string text;
-    std::int64_t line;
-    std::string message;
-  } cases[] = {
-      {"empty", "", 1, "no Grey_2BPP array"},
-      {"CR line ends", cr_only, 1,
-       "a line ends with CR alone; only LF and CR LF line ends are read"},
-      {"no line end at all", std::string(1 << 20, 'x'), 1,
-       "a line longer than 65536 bytes, more than any line here can need"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto reading = bmp2epd::read_c_source(c.text);
-    EXPECT_FALSE(reading.planes);
-    EXPECT_EQ(reading.error.line, c.line);
-    EXPECT_EQ(reading.error.message, c.message);
-  }
-}
-
-// Spellings that a C compiler reads as the same numbers give the same planes.
-TEST(CSourceReader, ReadsNumbersAsACCompilerDoes) {
+// Spellings that a C compiler reads as the same numbers, and comments and blanks where C allows
+// them, give the same planes; the README's example as it stands is the first.
+TEST(CSourceReader, ReadsNumbersCommentsAndBlanksAsACCompilerDoes) {
   const std::pair<std::string, std::string> spellings[] = {
+      {"", ""},
       {"{0x07,0xF0,", "{7,240,"},
       {"{0x07,0xF0,", "{07,0360,"},
       {"{0x07,0xF0,", "{0X7,0xf0,"},
       {"{0x07,0xF0,", "{7u,240UL,"},
       {"{0x07,0xF0,", "{0x07llu,0360L,"},
       {"{0x07,0xF0,", "{ 0x07 , 0xF0 ,"},
+      {"{0x07,0xF0,", "{\f0x07\v,\t0xF0,"},
       {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     (011)"},
       {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     (0x9)"},
+      {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS/**/( 9 ) // nine"},
+      {"#define WIDTH_PIXELS", "# define WIDTH_PIXELS"},
+      {"#define WIDTH_PIXELS", "  #\tdefine WIDTH_PIXELS"},
       {"Grey_2BPP[6]", "Grey_2BPP[06u]"},
+      {"Grey_2BPP[6]", "Grey_2BPP [ 6 ]"},
+      {"0x00,0x00,0x00};", "0x00,0x00,0x00}; // the last row"},
+      {"{0x07,0xF0,0x00,", "{0x07,0xF0,0x00, // row 0"},
+      {"{0x07,0xF0,0x00,", "{/*x*/0x07,0xF0/* y */,0x00,"},
+      {"{0x07,0xF0,0x00,", "{0x07,0xF0,0x00, /* a comment\n over two lines */"},
+      {"//Source image file: \"pic.bmp\"", "/* Source image file: pic.bmp */"},
+      {"   0x00,0x00};", "   0x00,0x00,\n};"},
+      {"   0x00,0x00};", "   0x00,0x00,};"},
+      {"   0x00,0x00};", "   0x00,0x00} ;"},
+      {"PROGMEM =\n  {", "PROGMEM\n  =\n\n  {"},
   };
   const auto expected = test::reference_planes(test::readme_example_picture());
   for (const auto& [from, to] : spellings) {
     SCOPED_TRACE(to);
     std::string text = test::readme_example_source;
-    text.replace(text.find(from), from.size(), to);
+    if (!from.empty()) text.replace(text.find(from), from.size(), to);
     const auto reading = bmp2epd::read_c_source(text);
-    ASSERT_TRUE(reading.planes) << reading.error.line << ": " << reading.error.message;
-    EXPECT_EQ((test::Planes{reading.planes->grey, reading.planes->red}), expected);
+    ASSERT_TRUE(reading) << reading.error().line << ": " << reading.error().message;
+    EXPECT_EQ(reading->width, 9);
+    EXPECT_EQ(reading->height, 2);
+    EXPECT_EQ((test::Planes{reading->grey, reading->red}), expected);
   }
 }
 
-// From a stream the text comes in pieces: a line, or a CR LF, may be cut between two.
+// Every integer suffix that C has, in every case mix, and ones it does not have.
+TEST(CSourceReader, ReadsEveryIntegerSuffixOfCAndNoOther) {
+  const std::vector<std::string> valid = {"",    "u",   "U",   "l",   "L",   "ll",  "LL", "ul",
+                                          "uL",  "Ul",  "UL",  "lu",  "lU",  "Lu",  "LU", "ull",
+                                          "uLL", "Ull", "ULL", "llu", "llU", "LLu", "LLU"};
+  const std::vector<std::string> invalid = {"lL", "Ll", "uu", "UU", "lll", "ulu", "lul", "x", "z"};
+  for (const auto& suffixes : {valid, invalid}) {
+    for (const auto& suffix : suffixes) {
+      SCOPED_TRACE("0x07" + suffix);
+      std::string text = test::readme_example_source;
+      text.replace(text.find("{0x07,"), 6, "{0x07" + suffix + ",");
+      const auto reading = bmp2epd::read_c_source(text);
+      if (&suffixes == &valid || suffixes == valid) {
+        EXPECT_TRUE(reading);
+      } else {
+        ASSERT_FALSE(reading);
+        EXPECT_EQ(reading.error().message, "\"0x07" + suffix + "\" in Grey_2BPP is not a byte");
+      }
+    }
+  }
+}
+
+// Comment lines that fill the text up to where the line after them starts.
+std::string filler_lines(std::size_t bytes) {
+  std::string text;
+  while (text.size() + 1000 < bytes) text += "//" + std::string(996, 'f') + "\r\n";
+  const std::size_t rest = bytes - text.size();
+  text += rest >= 4 ? "//" + std::string(rest - 4, 'f') + "\r\n" : std::string(rest, '\n');
+  return text;
+}
+
+// From a stream the text comes in pieces: a line, a CR LF or a long line at its limit may be
+// cut between two, and the reading must be what the whole text gives.
 TEST(CSourceReader, ReadsAStreamAsItReadsTheText) {
   const test::Picture picture = test::asymmetric_picture(700, 90);
   std::string crlf;
   for (const char c : test::reference_c_source("pic.bmp", picture)) {
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
-  // A first line that puts the CR of its CR LF at the last byte of the first piece.
-  std::string cut_crlf = "//" + std::string((1 << 16) - 3, 'c') + "\r\n";
-  cut_crlf += test::readme_example_source;
-  const std::pair<std::string, test::Planes> texts[] = {
-      {crlf, test::reference_planes(picture)},
-      {cut_crlf, test::reference_planes(test::readme_example_picture())},
+  const std::size_t piece = bmp2epd::TextInput::piece_bytes;
+  const std::size_t limit = 1 << 16;
+  // A comment line of exactly the limit, or one byte more, whose CR or LF is the first byte of
+  // the second piece.
+  const auto line_ending_at = [&](std::size_t line_end_offset, std::size_t length) {
+    return filler_lines(line_end_offset - length) + "//" + std::string(length - 2, 'c') + "\r\n" +
+           test::readme_example_source;
   };
-  for (const auto& [text, planes] : texts) {
+  const auto example = test::reference_planes(test::readme_example_picture());
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<test::Planes> planes;  // nothing where both readings must fail alike
+  } texts[] = {
+      {"CR LF throughout", crlf, test::reference_planes(picture)},
+      {"the LF in the next piece", line_ending_at(piece - 1, limit), example},
+      {"the CR LF in the next piece", line_ending_at(piece, limit), example},
+      {"a line one byte too long, its LF in the next piece", line_ending_at(piece - 1, limit + 1),
+       std::nullopt},
+  };
+  for (const auto& c : texts) {
+    SCOPED_TRACE(c.name);
     test::ScratchDir dir;
-    test::write_file(dir / "in.c", text);
+    test::write_file(dir / "in.c", c.text);
     const bmp2epd::FilePtr file(std::fopen((dir / "in.c").string().c_str(), "rb"));
-    const auto reading = bmp2epd::read_c_source(file.get());
-    ASSERT_TRUE(reading.planes) << reading.error.line << ": " << reading.error.message;
-    EXPECT_EQ((test::Planes{reading.planes->grey, reading.planes->red}), planes);
+    const auto streamed = bmp2epd::read_c_source(file.get());
+    const auto whole = bmp2epd::read_c_source(c.text);
+    ASSERT_EQ(streamed.ok(), whole.ok());
+    if (c.planes) {
+      ASSERT_TRUE(streamed) << streamed.error().line << ": " << streamed.error().message;
+      EXPECT_EQ((test::Planes{streamed->grey, streamed->red}), *c.planes);
+    } else {
+      ASSERT_FALSE(streamed);
+      EXPECT_EQ(streamed.error().line, whole.error().line);
+      EXPECT_EQ(streamed.error().message, whole.error().message);
+      EXPECT_EQ(streamed.error().message,
+                "a line longer than 65536 bytes, more than any line here can need");
+    }
   }
-}
-
-TEST(CSourceReader, ReadsTheREADMEsExample) {
-  const auto reading = bmp2epd::read_c_source(test::readme_example_source);
-  ASSERT_TRUE(reading.planes);
-  EXPECT_EQ(reading.planes->width, 9);
-  EXPECT_EQ(reading.planes->height, 2);
-  EXPECT_EQ((test::Planes{reading.planes->grey, reading.planes->red}),
-            test::reference_planes(test::readme_example_picture()));
 }
 
 }  // namespace

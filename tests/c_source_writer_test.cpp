@@ -1,64 +1,74 @@
-#include "planes/c_source_writer.h"
-
+// The C source writer from packed rows to text, on every instruction set the processor has.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 
-#include "bmp/bmp_headers.h"
+#include "c_source/writer.h"
 #include "support/bmp_builder.h"
+#include "support/instruction_sets.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 
 namespace {
 
 using namespace test;
+using bmp2epd::CSourceWriter;
 
 struct Written {
-  bmp2epd::WriteResult result;
+  bmp2epd::Status<bmp2epd::SystemError> status;
   std::string text;
 };
 
-// The picture as the loader hands it over, from a built file in dir: its header, its geometry
-// and its rows, read from the file while it is written. The folder must outlive the picture.
-bmp2epd::Rgb24Picture picture_in(const ScratchDir& dir, const std::vector<std::uint8_t>& file) {
-  const auto header = bmp2epd::parse_info_header(std::span(file).subspan<14, 40>());
-  const std::uint32_t offset = bmp2epd::parse_file_header(std::span(file).first<14>()).bfOffBits;
-  const auto geometry = bmp2epd::rgb24_geometry(header);
-  EXPECT_TRUE(geometry);
-  write_file(dir / "in.bmp", file);
-  std::FILE* stream = std::fopen((dir / "in.bmp").string().c_str(), "rb");
-  return {header, *geometry, bmp2epd::PixelRows(stream, bmp2epd::FilePtr(stream), offset,
-                                                geometry->stride)};
-}
-
-Written write_picture(const bmp2epd::Rgb24Picture& picture,
-                      const std::filesystem::path& shown_path = "pic.bmp") {
+// Writes the planes through a binary stream, so that the text has "\n" line ends everywhere;
+// each row's bytes are handed over piece_bytes at a time.
+Written write_planes(bmp2epd::InstructionSet set, std::int32_t width, const Planes& planes,
+                     const std::filesystem::path& shown_path = "pic.bmp",
+                     std::size_t piece_bytes = SIZE_MAX) {
+  const auto layout = bmp2epd::plane_layout(
+      width,
+      static_cast<std::int32_t>(planes.red.size() / static_cast<std::size_t>((width + 7) / 8)));
   ScratchDir dir;
-  const auto out_path = dir / "out.c";
-  bmp2epd::WriteResult result;
+  bmp2epd::Status<bmp2epd::SystemError> status;
   {
-    const bmp2epd::FilePtr out(std::fopen(out_path.string().c_str(), "wb"));
-    result = bmp2epd::write_c_source(out.get(), shown_path.native(), picture);
+    const bmp2epd::FilePtr out(std::fopen((dir / "out.c").string().c_str(), "wb"));
+    auto writer = CSourceWriter::make(out.get(), layout, set);
+    EXPECT_TRUE(writer);
+    writer->write_head(shown_path.native());
+    for (const auto plane : {CSourceWriter::Plane::grey, CSourceWriter::Plane::red}) {
+      const bool grey = plane == CSourceWriter::Plane::grey;
+      const auto row_bytes =
+          static_cast<std::size_t>(grey ? layout.grey_row_bytes : layout.red_row_bytes);
+      const auto& bytes = grey ? planes.grey : planes.red;
+      writer->begin_plane(plane);
+      for (std::size_t row = 0; row < static_cast<std::size_t>(layout.height); ++row) {
+        for (std::size_t at = 0; at < row_bytes; at += piece_bytes) {
+          writer->add_bytes(std::span(bytes).subspan(row * row_bytes + at,
+                                                     std::min(piece_bytes, row_bytes - at)));
+        }
+        writer->end_row();
+      }
+    }
+    status = writer->finish();
   }
-  return {result, read_file(out_path)};
+  return {status, read_file(dir / "out.c")};
 }
 
-// Runs the writer on a built file's picture, through a binary stream so that the text is
-// compared with "\n" line ends on every platform.
-Written write_from_file_bytes(const std::vector<std::uint8_t>& file,
-                              const std::filesystem::path& shown_path = "pic.bmp") {
-  ScratchDir dir;
-  const auto picture = picture_in(dir, file);
-  return write_picture(picture, shown_path);
+Written write_picture(bmp2epd::InstructionSet set, const Picture& picture,
+                      const std::filesystem::path& shown_path = "pic.bmp",
+                      std::size_t piece_bytes = SIZE_MAX) {
+  return write_planes(set, picture.width, reference_planes(picture), shown_path, piece_bytes);
 }
 
-TEST(CSourceWriter, TheREADMEsExampleByteForByte) {
-  const auto written = write_from_file_bytes(make_bmp(readme_example_picture()));
-  EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::none);
+using CSourceWriterTest = ForEachInstructionSet;
+
+TEST_P(CSourceWriterTest, TheREADMEsExampleByteForByte) {
+  const auto written = write_picture(GetParam(), readme_example_picture());
+  EXPECT_TRUE(written.status.ok());
   EXPECT_EQ(written.text, readme_example_source);
 }
 
-TEST(CSourceWriter, OneRedPixel) {
-  const auto written = write_from_file_bytes(make_bmp(Picture{1, 1, {{172, 84, 84}}}));
+TEST_P(CSourceWriterTest, OneRedPixel) {
+  const auto written = write_picture(GetParam(), Picture{1, 1, {{172, 84, 84}}});
   EXPECT_EQ(written.text,
             "//Source image file: \"pic.bmp\"\n"
             "#define HEIGHT_PIXELS    (1)\n"
@@ -73,59 +83,61 @@ TEST(CSourceWriter, OneRedPixel) {
             "  {0x80};\n");
 }
 
-// Every partial byte of both planes, full bytes only, a row width that a stride pads or not,
-// and a row whose text is written in several pieces; stored both ways up, with filler bytes
-// that must never be read.
-TEST(CSourceWriter, PacksEveryWidthInBothRowOrders) {
-  for (const std::int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 37, 16389}) {
-    for (const bool top_down : {false, true}) {
-      SCOPED_TRACE("width " + std::to_string(width) + (top_down ? ", top-down" : ", bottom-up"));
+// Rows of every partial byte, of whole bytes only, and rows longer than the writer's own pieces,
+// handed over whole or in pieces of a few bytes.
+TEST_P(CSourceWriterTest, RowsOfEveryWidthWholeOrInPieces) {
+  for (const std::int32_t width : {1, 2, 3, 4, 5, 7, 8, 9, 16, 37, 16389, 40000}) {
+    for (const std::size_t piece_bytes : {SIZE_MAX, std::size_t{3}, std::size_t{4096}}) {
+      SCOPED_TRACE("width " + std::to_string(width) + ", pieces of " + std::to_string(piece_bytes));
       const Picture picture = asymmetric_picture(width, 3);
-      const auto written = write_from_file_bytes(make_bmp(picture, {.top_down = top_down}));
-      EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::none);
+      const auto written = write_picture(GetParam(), picture, "pic.bmp", piece_bytes);
+      EXPECT_TRUE(written.status.ok());
       EXPECT_EQ(written.text, reference_c_source("pic.bmp", picture));
     }
   }
 }
 
-// Rows are read a band of about a megabyte at a time, from the file's end for a bottom-up one.
-TEST(CSourceWriter, ReadsRowsBandByBandInBothRowOrders) {
-  for (const bool top_down : {false, true}) {
-    SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
-    const Picture picture = asymmetric_picture(1000, 800);  // 3000-byte rows: three bands
-    const auto written = write_from_file_bytes(make_bmp(picture, {.top_down = top_down}));
-    EXPECT_EQ(written.text, reference_c_source("pic.bmp", picture));
-  }
-}
-
-// The loader checked the file, but another program may cut it short while it is converted.
-TEST(CSourceWriter, AnInputThatShrankIsAFailureOfTheInput) {
-  ScratchDir dir;
-  const auto picture = picture_in(dir, make_bmp(asymmetric_picture(1000, 800)));
-  std::filesystem::resize_file(dir / "in.bmp", 54 + 3000 * 400);
-  const auto written = write_picture(picture);
-  EXPECT_EQ(written.result.failure, bmp2epd::WriteResult::Failure::input);
-  EXPECT_EQ(written.result.error_number, 0);
-}
-
-TEST(CSourceWriter, IgnoresPixelBytesBeyondTheRows) {
-  const Picture picture = asymmetric_picture(5, 2);
-  const auto written = write_from_file_bytes(make_bmp(picture, {.trailing = 64}));
-  EXPECT_EQ(written.text, reference_c_source("pic.bmp", picture));
-}
+INSTANTIATE_TEST_SUITE_P(, CSourceWriterTest, every_instruction_set(), instruction_set_name);
 
 TEST(CSourceWriter, ControlCharactersInThePathCannotEndTheComment) {
-  const Picture picture = picture_from_rows({"W"});
-  const auto written = write_from_file_bytes(make_bmp(picture), "a\nint x;\r\x7F\x1F\t\"b.bmp");
+  const auto written = write_picture(bmp2epd::InstructionSet::portable, picture_from_rows({"W"}),
+                                     "a\nint x;\r\x7F\x1F\t\"b.bmp");
   EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1),
             "//Source image file: \"a?int x;????\"b.bmp\"\n");
 }
 
 TEST(CSourceWriter, WritesAPathLongerThanItsTextBufferWhole) {
   const std::string path = std::string(70000, 'd') + ".bmp";
-  const auto written = write_from_file_bytes(make_bmp(picture_from_rows({"R"})), path);
+  const auto written =
+      write_picture(bmp2epd::InstructionSet::portable, picture_from_rows({"R"}), path);
   EXPECT_EQ(written.text.substr(0, written.text.find('\n') + 1),
             "//Source image file: \"" + path + "\"\n");
+}
+
+// A stream that refuses every write (one opened for reading), with a text below and above
+// the writer's buffer: the first failure is the result.
+TEST(CSourceWriter, AFailedWriteIsTheResult) {
+  for (const std::int32_t width : {9, 2000}) {
+    SCOPED_TRACE(width);
+    ScratchDir dir;
+    write_file(dir / "read-only.c", std::string());
+    const bmp2epd::FilePtr out(std::fopen((dir / "read-only.c").string().c_str(), "rb"));
+    const Picture picture = asymmetric_picture(width, 700);
+    const Planes planes = reference_planes(picture);
+    auto writer = CSourceWriter::make(out.get(), bmp2epd::plane_layout(width, 700),
+                                      bmp2epd::InstructionSet::portable);
+    ASSERT_TRUE(writer);
+    writer->write_head(std::filesystem::path("pic.bmp").native());
+    writer->begin_plane(CSourceWriter::Plane::red);
+    const auto row_bytes = static_cast<std::size_t>((width + 7) / 8);
+    for (std::size_t row = 0; row < 700; ++row) {
+      writer->add_bytes(std::span(planes.red).subspan(row * row_bytes, row_bytes));
+      writer->end_row();
+    }
+    const auto status = writer->finish();
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().error_number, 0);
+  }
 }
 
 }  // namespace

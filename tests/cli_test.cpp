@@ -36,43 +36,28 @@ TEST_F(Cli, WrongArgumentCountShowsOnlyTheUsage) {
   }
 }
 
-TEST_F(Cli, ConvertsAPicture) {
-  write_file(input, make_bmp(picture));
-  const auto run = run_tool({input, output});
-  EXPECT_EQ(run.output, platform_text(success_lines(input, output, 11, 4)));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
+// Stored bottom-up or top-down: the header's own height on the console, the same planes.
+TEST_F(Cli, ConvertsAPictureWhicheverWayUpItIsStored) {
+  for (const bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
+    write_file(input, make_bmp(picture, {.top_down = top_down}));
+    const auto run = run_tool({input, output});
+    EXPECT_EQ(run.output, platform_text(success_lines(input, output, 11, top_down ? -4 : 4)));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
+  }
 }
 
-TEST_F(Cli, TopDownPictureShowsItsHeaderHeightAndTheSamePlanes) {
-  write_file(input, make_bmp(picture, {.top_down = true}));
-  const auto run = run_tool({input, output});
-  EXPECT_EQ(run.output, platform_text(success_lines(input, output, 11, -4)));
-  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
-}
-
-TEST_F(Cli, ReplacesALongerExistingOutputWhole) {
-  write_file(input, make_bmp(picture));
-  write_file(output, std::string(100000, 'x'));
-  EXPECT_EQ(run_tool({input, output}).status, 0);
-  EXPECT_EQ(read_file(output), platform_text(reference_c_source(input.string(), picture)));
-}
-
-TEST_F(Cli, MissingInputShowsTheOpenError) {
-  const auto run = run_tool({input, output});
-  EXPECT_EQ(run.output,
-            platform_text(reading_line(input) + error_line(ENOENT, "reading the BMP in", input) +
-                          failed_load + usage()));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(fs::exists(output));
-}
-
-TEST_F(Cli, ADashIsJustAPath) {
-  const fs::path dash = "-h";
-  const auto run = run_tool({dash, output});
-  EXPECT_EQ(run.output,
-            platform_text(reading_line(dash) + error_line(ENOENT, "reading the BMP in", dash) +
-                          failed_load + usage()));
+// An input that cannot be opened, whatever its name looks like: a dash is just a path.
+TEST_F(Cli, AnInputThatCannotBeOpenedShowsItsErrno) {
+  for (const fs::path& missing : {input, fs::path("-h")}) {
+    SCOPED_TRACE(missing.string());
+    const auto run = run_tool({missing, output});
+    EXPECT_EQ(run.output, platform_text(reading_line(missing) + input_error_line(ENOENT, missing) +
+                                        failed_load + usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(output));
+  }
 }
 
 TEST_F(Cli, UnreadablePicturesFailTheLoadAndLeaveTheOutput) {
@@ -104,11 +89,8 @@ TEST_F(Cli, OtherDepthsAreRefusedAndLeaveTheOutput) {
     write_file(input, make_bmp_of_depth(static_cast<std::uint16_t>(depth), 6, 2));
     write_file(output, untouched);
     const auto run = run_tool({input, output});
-    EXPECT_EQ(
-        run.output,
-        platform_text(reading_line(input) + header_lines(6, 2, depth) +
-                      "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  " +
-                      std::to_string(depth) + "\n" + usage()));
+    EXPECT_EQ(run.output, platform_text(reading_line(input) + header_lines(6, 2, depth) +
+                                        depth_line(depth) + usage()));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(output), untouched);
   }
@@ -130,11 +112,11 @@ TEST_F(Cli, TheExampleSourceIsWhatTheToolWritesForTheExamplePicture) {
             without_comment_line(platform_text(read_file(examples / "badge.c"))));
 }
 
-#ifdef __linux__
 // Below, about and far above the output stream's buffer: a failed write in the middle of the
 // text must fail the run as surely as the last flush.
 TEST_F(Cli, AFullDiskFailsTheRunWhateverTheOutputSize) {
-  const fs::path full = "/dev/full";
+  const auto full = full_device(dir);
+  if (!full) GTEST_SKIP() << "no full device of the test's own can be made here (needs root)";
   const fs::path badge = fs::path(BMP2EPD_EXAMPLES_DIR) / "badge.bmp";
   const fs::path large = dir / "large.bmp";
   write_file(input, make_bmp(picture));
@@ -145,14 +127,13 @@ TEST_F(Cli, AFullDiskFailsTheRunWhateverTheOutputSize) {
   } cases[] = {{input, 11, 4}, {badge, 296, 128}, {large, 1500, 1000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture.string());
-    const auto run = run_tool({c.picture, full});
+    const auto run = run_tool({c.picture, *full});
     EXPECT_EQ(run.output, reading_line(c.picture) + header_lines(c.width, c.height, 24) +
-                              "Opened \"/dev/full\" as the 2bpp grey + 1bpp red output file.\n" +
-                              output_error_line(ENOSPC, "writing", full) + usage());
+                              opened_line(*full) + output_error_line(ENOSPC, "writing", *full) +
+                              usage());
     EXPECT_EQ(run.status, 1);
   }
 }
-#endif
 
 #ifndef _WIN32
 TEST_F(Cli, ControlCharactersInTheNameReachTheConsoleButNotTheComment) {
@@ -185,10 +166,7 @@ TEST_F(Cli, WideNamesAreOpenedAndShownAs8BitText) {
     const std::string shown_output = shown_input + ".c";
     write_file(wide_input, make_bmp(small));
     const auto run = run_tool({wide_input, wide_output});
-    EXPECT_EQ(run.output,
-              platform_text("Reading input bitmap: " + shown_input + "\n" + header_lines(5, 2, 24) +
-                            "Opened \"" + shown_output +
-                            "\" as the 2bpp grey + 1bpp red output file.\nComplete.\n"));
+    EXPECT_EQ(run.output, platform_text(success_lines(shown_input, shown_output, 5, 2)));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(wide_output), platform_text(reference_c_source(shown_input, small)));
   }

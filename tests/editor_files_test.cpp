@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/bmp_builder.h"
+#include "support/console_lines.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -78,8 +79,7 @@ TEST(EditorFiles, ConvertToTheSamePlanesAsTheBuildersFile) {
       EXPECT_EQ(converted.planes, expected);
     } else {
       EXPECT_EQ(converted.run.status, 1);
-      EXPECT_NE(converted.run.output.find("the  input  BMP  is  " + std::to_string(file.bit_count) +
-                                          platform_text("\n")),
+      EXPECT_NE(converted.run.output.find(platform_text(depth_line(file.bit_count))),
                 std::string::npos)
           << converted.run.output;
     }

@@ -1,4 +1,4 @@
-#include "planes/hex_text.h"
+#include "c_source/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -37,10 +37,6 @@ std::vector<std::string> listing(const fs::path& folder) {
   return names;
 }
 
-std::string preview_same_file_line(const fs::path& output) {
-  return "Error: the preview file is the C source: \"" + output.string() + "\"\n";
-}
-
 class OutputFile : public testing::Test {
  protected:
   ScratchDir dir;
@@ -54,30 +50,39 @@ class OutputFile : public testing::Test {
   }
 };
 
-TEST_F(OutputFile, AConversionReplacesTheOutputAndLeavesNothingElse) {
+// No output yet, a shorter one and a longer one: each becomes the new text whole, and nothing
+// else is left beside it.
+TEST_F(OutputFile, AConversionReplacesTheOutputWholeAndLeavesNothingElse) {
   write_file(input, make_bmp(picture));
-  write_file(output, old_text);
-  ASSERT_EQ(run_tool({input, output}).status, 0);
-  EXPECT_EQ(read_file(output), converted_text(input));
-  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+  for (const std::optional<std::string>& old :
+       {std::optional<std::string>(), std::optional(old_text),
+        std::optional(std::string(100000, 'x'))}) {
+    SCOPED_TRACE(old ? std::to_string(old->size()) + " bytes before" : "no output before");
+    if (old) {
+      write_file(output, *old);
+    } else {
+      fs::remove(output);
+    }
+    ASSERT_EQ(run_tool({input, output}).status, 0);
+    EXPECT_EQ(read_file(output), converted_text(input));
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+  }
 }
 
 TEST_F(OutputFile, TheInputIsNeverItsOwnOutput) {
   write_file(input, make_bmp(picture));
   const auto picture_bytes = read_file(input);
   const auto run = run_tool({input, input});
-  EXPECT_EQ(run.output,
-            platform_text(reading_line(input) + header_lines(11, 4, 24) +
-                          "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"" +
-                          input.string() + "\"\n" + usage()));
+  EXPECT_EQ(run.output, platform_text(reading_line(input) + header_lines(11, 4, 24) +
+                                      output_is_input_line(input) + usage()));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(input), picture_bytes);
 
   write_file(output, converted_text(input));
   const auto source_text = read_file(output);
   const auto preview_run = run_preview({output, output});
-  EXPECT_EQ(preview_run.output, platform_text("Reading C source: " + output.string() + "\n" +
-                                              preview_same_file_line(output)));
+  EXPECT_EQ(preview_run.output,
+            platform_text(preview_reading_line(output) + preview_is_source_line(output)));
   EXPECT_EQ(preview_run.status, 1);
   EXPECT_EQ(read_file(output), source_text);
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
@@ -95,9 +100,8 @@ TEST_F(OutputFile, NorThroughAHardLinkOrASymlink) {
   for (const fs::path& same : {hard, soft}) {
     SCOPED_TRACE(same.string());
     const auto run = run_tool({input, same});
-    EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) +
-                              "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"" +
-                              same.string() + "\"\n" + usage());
+    EXPECT_EQ(run.output,
+              reading_line(input) + header_lines(11, 4, 24) + output_is_input_line(same) + usage());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(input), picture_bytes);
   }
@@ -150,10 +154,7 @@ std::string tool_command(const fs::path& picture, const fs::path& output) {
 
 std::string lines_until_output_fails(const fs::path& picture, int width, int height,
                                      const fs::path& output, int error, const std::string& doing) {
-  const std::string opened =
-      doing == "writing"
-          ? "Opened \"" + output.string() + "\" as the 2bpp grey + 1bpp red output file.\n"
-          : "";
+  const std::string opened = doing == "writing" ? opened_line(output) : "";
   return reading_line(picture) + header_lines(width, height, 24) + opened +
          output_error_line(error, doing, output) + usage();
 }
@@ -171,8 +172,8 @@ TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
   const struct {
     const char* name;
     fs::path output;
-    std::string prefix;  // shell words before the command
-    fs::perms output_perms;
+    std::string prefix;                     // shell words before the command
+    std::optional<fs::perms> output_perms;  // nothing: no output before the run
     int error;
     const char* doing;
   } runs[] = {
@@ -180,14 +181,17 @@ TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
        fs::perms::owner_read | fs::perms::owner_write, EFBIG, "writing"},
       {"a read-only output", output, *other_user,
        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, EACCES, "opening"},
-      {"a folder where the user may not create files", locked / "picture.c", *other_user,
-       fs::perms::all, EACCES, "opening"},
+      {"a new file in a folder where the user may not create files", locked / "picture.c",
+       *other_user, std::nullopt, EACCES, "opening"},
   };
   for (const auto& limited : runs) {
     SCOPED_TRACE(limited.name);
     fs::permissions(locked, fs::perms::all);
-    write_file(limited.output, old_text);
-    fs::permissions(limited.output, limited.output_perms);
+    fs::remove(limited.output);
+    if (limited.output_perms) {
+      write_file(limited.output, old_text);
+      fs::permissions(limited.output, *limited.output_perms);
+    }
     fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     const auto before = listing(limited.output.parent_path());
@@ -196,7 +200,9 @@ TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
     EXPECT_EQ(run.output, lines_until_output_fails(large, 1500, 1000, limited.output, limited.error,
                                                    limited.doing));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(limited.output), old_text);
+    if (limited.output_perms) {
+      EXPECT_EQ(read_file(limited.output), old_text);
+    }
     EXPECT_EQ(listing(limited.output.parent_path()), before);
   }
   fs::permissions(locked, fs::perms::all);

@@ -42,17 +42,27 @@ TEST(PixelClass, EveryBandEdge) {
   }
 }
 
-TEST(PixelClass, NoColourGivesGreyLevelTwoOrRedWithGrey) {
-  for (int r = 0; r < 256; ++r) {
-    for (int g = 0; g < 256; ++g) {
-      for (int b = 0; b < 256; b += 5) {
-        const auto pixel =
-            classify_pixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                           static_cast<std::uint8_t>(b));
-        ASSERT_NE(pixel.grey_level, 2);
-        if (pixel.red) {
-          ASSERT_EQ(pixel.grey_level, 0);
-        }
+// The classes as their definitions read, one test after another.
+PanelPixel as_defined(int r, int g, int b) {
+  const auto low = [](int v) { return v < 85; };
+  const auto mid = [](int v) { return v >= 86 && v <= 170; };
+  const auto high = [](int v) { return v > 171; };
+  if (high(r) && low(g) && low(b)) return as_red;
+  if (high(r) && high(g) && high(b)) return as_white;
+  if (mid(r) && mid(g) && mid(b)) return as_mid_grey;
+  return as_dark;
+}
+
+// Every mix of values from both sides of each band edge, and inside each band.
+TEST(PixelClass, EveryMixOfBandValues) {
+  constexpr int values[] = {0, 84, 85, 86, 128, 170, 171, 172, 255};
+  for (const int r : values) {
+    for (const int g : values) {
+      for (const int b : values) {
+        EXPECT_EQ(classify_pixel(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b)),
+                  as_defined(r, g, b))
+            << "(" << r << ", " << g << ", " << b << ")";
       }
     }
   }

@@ -3,14 +3,14 @@
 // colours, its preview equals it pixel for pixel, and transparency comes out white.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <variant>
 
-#include "bmp/bmp_loader.h"
-#include "planes/plane_layout.h"
 #include "support/bmp_builder.h"
+#include "support/bmp_pixels.h"
 #include "support/png_writer.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -157,22 +157,9 @@ struct Pixels {
 };
 
 std::optional<Pixels> read_pixels(const fs::path& path) {
-  const auto result = bmp2epd::load_bmp(path.c_str(), bmp2epd::planes_fit_c_arrays);
-  const auto* picture = std::get_if<bmp2epd::Rgb24Picture>(&result);
-  if (picture == nullptr) return std::nullopt;
-  const auto& g = picture->geometry;
-  std::vector<std::uint8_t> stored_rows(g.pixel_bytes);
-  if (!picture->rows.read(0, static_cast<std::size_t>(g.height), stored_rows.data())) {
-    return std::nullopt;
-  }
-  Pixels pixels{g.width, g.height, {}};
-  for (std::int32_t y = 0; y < g.height; ++y) {
-    const auto stored = static_cast<std::size_t>(g.top_down ? y : g.height - 1 - y);
-    const std::uint8_t* row = stored_rows.data() + stored * g.stride;
-    for (std::int32_t x = 0; x < g.width; ++x, row += 3)
-      pixels.rgb.push_back({row[2], row[1], row[0]});
-  }
-  return pixels;
+  const auto picture = read_24bit_bmp(path);
+  if (!picture) return std::nullopt;
+  return Pixels{picture->width, picture->height, picture->pixels};
 }
 
 bool is_panel_colour(const Rgb& c) { return c == white || c == mid_grey || c == black || c == red; }
@@ -181,81 +168,96 @@ std::size_t count_of(const Pixels& pixels, const Rgb& colour) {
   return static_cast<std::size_t>(std::count(pixels.rgb.begin(), pixels.rgb.end(), colour));
 }
 
-TEST(Prepare, EveryRecipeGivesAPictureThatConvertsExactlyAsItLooks) {
+class PrepareRecipe : public testing::TestWithParam<std::string> {};
+
+// Each recipe on every drawn picture, in each of its variants.
+TEST_P(PrepareRecipe, GivesPicturesThatConvertExactlyAsTheyLook) {
+  const auto all = recipes();
+  const auto found =
+      std::find_if(all.begin(), all.end(), [&](const Recipe& r) { return r.file == GetParam(); });
+  ASSERT_NE(found, all.end());
+  const Recipe& recipe = *found;
+  const std::string needs = recipe.needs;
+  if (recipe.runner.empty() ||
+      (!needs.empty() && std::system(("{ " + needs + "; } >/dev/null 2>&1").c_str()) != 0)) {
+    GTEST_SKIP() << recipe.file << ": its tool is not installed";
+  }
   const auto pictures = drawn_pictures();
-  int tried = 0;
-  for (const auto& recipe : recipes()) {
-    const std::string needs = recipe.needs;
-    if (recipe.runner.empty() ||
-        (!needs.empty() && std::system(("{ " + needs + "; } >/dev/null 2>&1").c_str()) != 0)) {
-      std::printf("[ SKIPPED  ] %s: its tool is not installed\n", recipe.file);
-      continue;
+  for (const auto& [variant, edit] : recipe.variants) {
+    std::string script = read_file(prepare_dir / recipe.file);
+    if (!edit.first.empty()) {
+      const auto at = script.find(edit.first);
+      ASSERT_NE(at, std::string::npos) << recipe.file << ": " << edit.first;
+      script.replace(at, edit.first.size(), edit.second);
     }
-    for (const auto& [variant, edit] : recipe.variants) {
-      std::string script = read_file(prepare_dir / recipe.file);
-      if (!edit.first.empty()) {
-        const auto at = script.find(edit.first);
-        ASSERT_NE(at, std::string::npos) << recipe.file << ": " << edit.first;
-        script.replace(at, edit.first.size(), edit.second);
+    for (const auto& drawn : pictures) {
+      SCOPED_TRACE(std::string(recipe.file) + ", " + variant + ", " + drawn.name);
+      ScratchDir dir;
+      fs::copy_file(prepare_dir / "panel-palette.ppm", dir / "panel-palette.ppm");
+      write_png(dir / "picture.png", drawn.picture);
+      write_file(dir / "recipe", script);
+      ASSERT_TRUE(run_logged("cd " + shell_quoted(dir.path()) + " && " + recipe.runner + " recipe",
+                             dir / "recipe.log"))
+          << read_file(dir / "recipe.log");
+
+      const auto prepared = read_pixels(dir / "picture.bmp");
+      ASSERT_TRUE(prepared) << "not a 24-bit BMP that bmp2epd reads";
+      EXPECT_TRUE(std::all_of(prepared->rgb.begin(), prepared->rgb.end(), is_panel_colour));
+
+      ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
+      ASSERT_EQ(run_preview({dir / "picture.c", dir / "preview.bmp"}).status, 0);
+      const auto preview = read_pixels(dir / "preview.bmp");
+      ASSERT_TRUE(preview);
+      EXPECT_TRUE(preview->rgb == prepared->rgb) << "the preview differs from the picture";
+
+      if (variant == "portrait panel") {
+        EXPECT_EQ(prepared->width, 128);
+        EXPECT_EQ(prepared->height, 296);
+        continue;
       }
-      for (const auto& drawn : pictures) {
-        SCOPED_TRACE(std::string(recipe.file) + ", " + variant + ", " + drawn.name);
-        ++tried;
-        ScratchDir dir;
-        fs::copy_file(prepare_dir / "panel-palette.ppm", dir / "panel-palette.ppm");
-        write_png(dir / "picture.png", drawn.picture);
-        write_file(dir / "recipe", script);
-        ASSERT_TRUE(
-            run_logged("cd " + shell_quoted(dir.path()) + " && " + recipe.runner + " recipe",
-                       dir / "recipe.log"))
-            << read_file(dir / "recipe.log");
-
-        const auto prepared = read_pixels(dir / "picture.bmp");
-        ASSERT_TRUE(prepared) << "not a 24-bit BMP that bmp2epd reads";
-        EXPECT_TRUE(std::all_of(prepared->rgb.begin(), prepared->rgb.end(), is_panel_colour));
-
-        ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
-        ASSERT_EQ(run_preview({dir / "picture.c", dir / "preview.bmp"}).status, 0);
-        const auto preview = read_pixels(dir / "preview.bmp");
-        ASSERT_TRUE(preview);
-        EXPECT_TRUE(preview->rgb == prepared->rgb) << "the preview differs from the picture";
-
-        if (variant == "portrait panel") {
-          EXPECT_EQ(prepared->width, 128);
-          EXPECT_EQ(prepared->height, 296);
-          continue;
+      ASSERT_EQ(prepared->width, drawn.picture.width);
+      ASSERT_EQ(prepared->height, drawn.picture.height);
+      for (std::size_t i = 0; i < prepared->rgb.size(); ++i) {
+        const Rgba& source = drawn.picture.pixels[i];
+        if (source.a == 0) {
+          ASSERT_TRUE(prepared->rgb[i] == white) << "transparent pixel " << i << " is not white";
         }
-        ASSERT_EQ(prepared->width, drawn.picture.width);
-        ASSERT_EQ(prepared->height, drawn.picture.height);
-        for (std::size_t i = 0; i < prepared->rgb.size(); ++i) {
-          const Rgba& source = drawn.picture.pixels[i];
-          if (source.a == 0) {
-            ASSERT_TRUE(prepared->rgb[i] == white) << "transparent pixel " << i << " is not white";
-          }
-          if (variant == "line art" && source.a == 255 &&
-              (Rgb{source.r, source.g, source.b} == red ||
-               Rgb{source.r, source.g, source.b} == black ||
-               Rgb{source.r, source.g, source.b} == white)) {
-            ASSERT_TRUE(prepared->rgb[i] == (Rgb{source.r, source.g, source.b}))
-                << "pixel " << i << " of the panel's own colours changed";
-          }
+        if (variant == "line art" && source.a == 255 &&
+            (Rgb{source.r, source.g, source.b} == red ||
+             Rgb{source.r, source.g, source.b} == black ||
+             Rgb{source.r, source.g, source.b} == white)) {
+          ASSERT_TRUE(prepared->rgb[i] == (Rgb{source.r, source.g, source.b}))
+              << "pixel " << i << " of the panel's own colours changed";
         }
-        const std::string name = drawn.name;
-        if (name == "hue sweep" || name == "red to white fade") {
-          EXPECT_GT(count_of(*prepared, red), 0U);
-          EXPECT_LT(count_of(*prepared, black), prepared->rgb.size() / 2) << "mostly black";
-          if (variant == "photo") {
-            EXPECT_GT(count_of(*prepared, mid_grey), 0U);
-          }
-        }
-        if (name == "grey ramp") {
+      }
+      const std::string name = drawn.name;
+      if (name == "hue sweep" || name == "red to white fade") {
+        EXPECT_GT(count_of(*prepared, red), 0U);
+        EXPECT_LT(count_of(*prepared, black), prepared->rgb.size() / 2) << "mostly black";
+        if (variant == "photo") {
           EXPECT_GT(count_of(*prepared, mid_grey), 0U);
         }
       }
+      if (name == "grey ramp") {
+        EXPECT_GT(count_of(*prepared, mid_grey), 0U);
+      }
     }
   }
-  if (tried == 0) GTEST_SKIP() << "none of ImageMagick, netpbm or Pillow is installed";
 }
+
+// A recipe's file name without its punctuation, as a test name.
+std::string recipe_test_name(const testing::TestParamInfo<std::string>& recipe) {
+  std::string name;
+  for (const char c : recipe.param) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PrepareRecipe,
+                         testing::Values("imagemagick6.sh", "imagemagick7.sh", "netpbm.sh",
+                                         "pillow.py"),
+                         recipe_test_name);
 
 #endif  // _WIN32
 

@@ -8,6 +8,7 @@
 #include "preview/driver.h"
 #include "support/bmp_builder.h"
 #include "support/console_lines.h"
+#include "support/in_process.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -31,8 +32,7 @@ std::string count_lines(const Picture& picture) {
       ++dark;
     }
   }
-  return "white:    " + std::to_string(white) + "\nmid grey: " + std::to_string(mid_grey) +
-         "\ndark:     " + std::to_string(dark) + "\nred:      " + std::to_string(red) + "\n";
+  return preview_count_lines(picture.width, picture.height, white, mid_grey, dark, red);
 }
 
 class Preview : public testing::Test {
@@ -52,11 +52,8 @@ TEST_F(Preview, ConvertingThePreviewGivesTheSameSource) {
       write_file(picture_bmp, make_bmp(picture, {.top_down = top_down}));
       ASSERT_EQ(run_tool({picture_bmp, source}).status, 0);
       const auto run = run_preview({source, preview});
-      EXPECT_EQ(run.output,
-                platform_text("Reading C source: " + source.string() + "\n" +
-                              std::to_string(width) + " x " + std::to_string(picture.height) +
-                              " pixels\n" + count_lines(picture) + "Wrote \"" + preview.string() +
-                              "\" as the preview bitmap.\n"));
+      EXPECT_EQ(run.output, platform_text(preview_reading_line(source) + count_lines(picture) +
+                                          preview_wrote_line(preview)));
       EXPECT_EQ(run.status, 0);
       ASSERT_EQ(run_tool({preview, again}).status, 0);
       EXPECT_EQ(without_comment_line(read_file(again)), without_comment_line(read_file(source)));
@@ -82,10 +79,9 @@ TEST_F(Preview, DrawsEachLevelAndRedInItsColour) {
     write_file(source, with_ends);
     const auto run = run_preview({source, preview});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(
-        run.output.find(platform_text("white:    2\nmid grey: 1\ndark:     5\nred:      2\n")),
-        std::string::npos)
-        << run.output;
+    EXPECT_EQ(run.output,
+              platform_text(preview_reading_line(source) + preview_count_lines(5, 2, 2, 1, 5, 2) +
+                            preview_wrote_line(preview)));
     const auto bytes = read_file(preview);
     const auto builder = make_bmp(expected, {.filler = 0});
     EXPECT_EQ(bytes, std::string(builder.begin(), builder.end()));
@@ -94,10 +90,7 @@ TEST_F(Preview, DrawsEachLevelAndRedInItsColour) {
 
 TEST_F(Preview, WrongArgumentCountShowsTheUsage) {
   const auto run = run_preview({source});
-  EXPECT_EQ(run.output, platform_text("Usage:\n  " + preview_program_name() +
-                                      " [grey2bpp_and_red1bpp] [preview]\n"
-                                      "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n"
-                                      "  [preview] is 24-bit BMP of what the panel shows\n"));
+  EXPECT_EQ(run.output, platform_text(preview_usage()));
   EXPECT_EQ(run.status, 1);
 }
 
@@ -107,10 +100,10 @@ TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
   text.replace(text.find("Grey_2BPP[6]"), 12, "Grey_2BPP[7]");
   write_file(source, text);
   const auto run = run_preview({source, preview});
-  EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\nError in \"" +
-                                      source.string() +
-                                      "\" at line 7: Grey_2BPP declares 7 elements, but the "
-                                      "macros give 6\n"));
+  EXPECT_EQ(run.output,
+            platform_text(preview_reading_line(source) +
+                          source_fault_line(
+                              source, 7, "Grey_2BPP declares 7 elements, but the macros give 6")));
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }
@@ -127,10 +120,10 @@ TEST_F(Preview, AnOutputThatCannotBeOpenedFails) {
   EXPECT_FALSE(fs::exists(nowhere));
 }
 
-#ifdef __linux__
 // Below, about and far above the output stream's buffer.
 TEST_F(Preview, AFullDiskFailsTheRunWhateverTheOutputSize) {
-  const fs::path full = "/dev/full";
+  const auto full = full_device(dir);
+  if (!full) GTEST_SKIP() << "no full device of the test's own can be made here (needs root)";
   const fs::path large = dir / "large.bmp";
   write_file(picture_bmp, make_bmp(readme_example_picture()));
   write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // a 4.5 MB preview
@@ -140,13 +133,12 @@ TEST_F(Preview, AFullDiskFailsTheRunWhateverTheOutputSize) {
     ASSERT_EQ(run_tool({picture, source}).status, 0);
     const auto written = run_preview({source, preview});
     ASSERT_EQ(written.status, 0);
-    const auto run = run_preview({source, full});
-    EXPECT_EQ(run.output,
-              with_last_line_replaced(written.output, preview_error_line(ENOSPC, "writing", full)));
+    const auto run = run_preview({source, *full});
+    EXPECT_EQ(run.output, with_last_line_replaced(written.output,
+                                                  preview_error_line(ENOSPC, "writing", *full)));
     EXPECT_EQ(run.status, 1);
   }
 }
-#endif
 
 // Planes that declare a picture too large for a BMP file need no rows to be refused.
 TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
@@ -157,18 +149,17 @@ TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
   planes.height = 40000;
   planes.grey_row_bytes = 10000;
   planes.red_row_bytes = 5000;
-  testing::internal::CaptureStdout();
-  const int status = bmp2epd::draw_preview(planes, preview.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error: 40000 x 40000 pixels are too many for a BMP file\n");
+  const CapturedConsole console;
+  const int status = bmp2epd::draw_preview(planes, preview.c_str(), console.stream());
+  EXPECT_EQ(console.text(), preview_too_large_line(40000, 40000));
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }
 
 TEST_F(Preview, MissingSourceShowsTheOpenError) {
   const auto run = run_preview({source, preview});
-  EXPECT_EQ(run.output, platform_text("Reading C source: " + source.string() + "\n" +
-                                      error_line(ENOENT, "reading the C source", source)));
+  EXPECT_EQ(run.output,
+            platform_text(preview_reading_line(source) + source_error_line(ENOENT, source)));
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }

@@ -91,13 +91,16 @@ std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINF
   return bytes;
 }
 
-std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
+std::variant<Rgb24Geometry, GeometryFault> rgb24_geometry(const BITMAPINFOHEADER& header) {
   // Some editors mark plain 24-bit rows as BI_BITFIELDS; the loader checks their masks.
-  if (header.biCompression != bi_rgb && header.biCompression != bi_bitfields) return std::nullopt;
-  // A picture needs at least one column and one row.
-  if (header.biWidth < 1 || header.biHeight == 0) return std::nullopt;
-  // INT32_MIN has no positive counterpart in 32 bits.
-  if (header.biHeight == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+  if (header.biCompression != bi_rgb && header.biCompression != bi_bitfields) {
+    return GeometryFault::compressed;
+  }
+  // A picture needs at least one column and one row; INT32_MIN has no positive counterpart.
+  if (header.biWidth < 1 || header.biHeight == 0 ||
+      header.biHeight == std::numeric_limits<std::int32_t>::min()) {
+    return GeometryFault::no_pixels;
+  }
 
   // Unsigned 64-bit arithmetic: a stride below 2^33 times a height below 2^31 fits it.
   const std::int64_t signed_height = header.biHeight;
@@ -107,7 +110,8 @@ std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header) {
   const std::uint64_t stride = rgb24_stride(width);
   const std::uint64_t pixel_bytes = stride * height;
   // The rows must fit one allocation on this host.
-  if (pixel_bytes > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  if (pixel_bytes > std::numeric_limits<std::size_t>::max())
+    return GeometryFault::too_large_for_host;
 
   return Rgb24Geometry{
       .width = header.biWidth,

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <variant>
 
 namespace bmp2epd {
 
@@ -87,8 +87,7 @@ inline constexpr std::uint64_t rgb24_stride(std::uint64_t width) {
   return (3 * width + 3) & ~std::uint64_t{3};
 }
 
-// Where an uncompressed 24-bit picture keeps its pixels. All of it fits the types below once
-// rgb24_geometry has accepted the header.
+// Where an uncompressed 24-bit picture keeps its pixels.
 struct Rgb24Geometry {
   std::int32_t width = 0;       // pixels a row, at least 1
   std::int32_t height = 0;      // rows, at least 1 (the header's value without its sign)
@@ -97,8 +96,14 @@ struct Rgb24Geometry {
   std::size_t pixel_bytes = 0;  // stride × height: what the rows need
 };
 
-// The geometry of a 24-bit picture, or nothing when its header describes no picture that can
-// be read (compression, a size of 0 or less, rows too large for one block on this host).
-std::optional<Rgb24Geometry> rgb24_geometry(const BITMAPINFOHEADER& header);
+// Why a header describes no 24-bit picture that can be read.
+enum class GeometryFault {
+  compressed,          // neither BI_RGB nor BI_BITFIELDS
+  no_pixels,           // a width or a height of 0 or less, or a height of INT32_MIN
+  too_large_for_host,  // more row bytes than one block of memory can hold here
+};
+
+// The geometry of a 24-bit picture, or why its header describes none.
+std::variant<Rgb24Geometry, GeometryFault> rgb24_geometry(const BITMAPINFOHEADER& header);
 
 }  // namespace bmp2epd

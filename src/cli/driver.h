@@ -1,16 +1,17 @@
-// One conversion from the command line to the C source file, with its console messages.
+// bmp2epd from the command line to the C source file: the steps of one run, its console
+// messages and its exit status.
 #pragma once
 
+#include <cstdio>
 #include <span>
 
+#include "planes/instruction_set.h"
 #include "platform/platform.h"
 
 namespace bmp2epd {
 
-// Prints the four usage lines with the program name as it was invoked.
-void print_usage(NativeStringView program_name);
-
-// Runs the tool on its argument vector (program name first) and returns the exit status.
-int run_bmp2epd(std::span<const NativeChar* const> args);
+// Runs the tool on its argument vector (program name first), printing to console, and returns
+// the exit status. The set must run here.
+int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, InstructionSet set);
 
 }  // namespace bmp2epd

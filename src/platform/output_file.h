@@ -3,22 +3,21 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
-#include <string>
 
 #include "platform/platform.h"
 
 namespace bmp2epd {
 
-using NativeString = std::basic_string<NativeChar>;
-
 class OutputFile {
  public:
   // For a regular file, or one that does not exist yet, a new temporary file in the output's
-  // own folder (through a symbolic link, the folder of the file it names); for anything else
-  // (a device, a pipe) the output itself. An existing file that may not be written is refused
-  // as opening it would be. On failure: nothing, with errno set.
-  static std::optional<OutputFile> open(const NativeChar* path, OpenMode mode);
+  // own folder (through symbolic links, the folder of the file that they name, which a dangling
+  // link has created); an existing file keeps its owner and permission bits. The output itself,
+  // written in place as a plain open writes it, where it is not a regular file (a device, a
+  // pipe), where no temporary file can be made beside it, or where the owner of the file
+  // could not be kept. An existing file that may not be written is refused as opening it would
+  // be.
+  static Result<OutputFile, SystemError> open(const NativeChar* path, OpenMode mode);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -29,15 +28,16 @@ class OutputFile {
 
   std::FILE* stream() const { return stream_.get(); }
 
-  // Flushes and closes the stream, then puts the temporary file in the output's place.
-  // Returns 0, or the errno of the first failure among the earlier writes (write_error), the
-  // flush, the close and the replacement; after a failure the output is as it was before.
-  int commit(int write_error);
+  // Flushes and closes the stream, then puts the temporary file in the output's place: by a
+  // rename, or where the system refuses to rename onto that file (a file mounted on its own),
+  // by copying it into the output. After a failure of the flush, the close or the rename the
+  // output is as it was; only a failed copy can leave it partly written.
+  Status<SystemError> commit();
 
  private:
   OutputFile(FilePtr stream, NativeString target, NativeString temporary);
-  // The output itself, written in place: a device, a pipe, or a path that cannot be replaced.
-  static std::optional<OutputFile> open_directly(const NativeChar* path, OpenMode mode);
+  // The output itself, written in place.
+  static Result<OutputFile, SystemError> open_in_place(const NativeChar* path, OpenMode mode);
 
   FilePtr stream_;
   NativeString target_;     // the file to replace

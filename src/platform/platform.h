@@ -1,16 +1,20 @@
-// The one place where Windows and POSIX differ: how paths and the command line are spelled,
-// how a file is opened by its name, and how a stream's size is found (output_file.h: how an
-// output is replaced).
+// The ground floor: how paths and the command line are spelled, files opened, read and written
+// by name, memory had for large blocks, and system errors named. Where Windows and POSIX differ,
+// platform_win32.cpp and platform_posix.cpp each say it their way; output_file.h says how an
+// output is replaced.
 #pragma once
 
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/status.h"
 
 namespace bmp2epd {
 
@@ -21,6 +25,7 @@ using NativeChar = wchar_t;
 // POSIX paths are byte strings, passed through untouched.
 using NativeChar = char;
 #endif
+using NativeString = std::basic_string<NativeChar>;
 using NativeStringView = std::basic_string_view<NativeChar>;
 
 struct FileCloser {
@@ -30,31 +35,48 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class OpenMode { read_binary, write_text, write_binary };
 
-struct FreeDeleter {
-  void operator()(void* memory) const noexcept { std::free(memory); }
-};
-// A block for a band of rows or a plane, uninitialised: whatever reads into it fills every
-// byte that is used.
-using LargeBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
-
-// Allocates size bytes (at least one), or returns null. A block of a page or more starts on a
-// page boundary, where reads into it are fastest; one of 2 MiB or more on a huge-page boundary,
-// and on Linux it is advised for huge pages, which take a fresh block's page faults 512 at a
-// time.
-LargeBuffer allocate_large_buffer(std::size_t size);
-
-// The errno of a call that has just failed, or EIO where it failed without setting errno (a
-// stream's error flag, a short write), so that a failure is never reported as error 0.
-inline int failure_errno() { return errno != 0 ? errno : EIO; }
-
-// Opens a file by its native name; on failure returns null and leaves errno set.
-std::FILE* open_native(const NativeChar* path, OpenMode mode);
+// Opens a file by its native name.
+Result<FilePtr, SystemError> open_file(const NativeChar* path, OpenMode mode);
 
 // The stream's size in bytes, from its start; leaves the position at the end.
 std::optional<std::uint64_t> stream_size(std::FILE* file);
 
 // Moves to a byte offset from the stream's start, beyond 2 GiB too; false on failure.
 bool seek_to(std::FILE* file, std::uint64_t offset);
+
+// Why a read did not fill its buffer.
+enum class ReadShort {
+  ended_early,  // the file ends first: it is shorter than it was, or than it claims
+  failed,       // the read failed; error_number says why
+};
+
+// Fills bytes from the stream's position.
+Status<Failure<ReadShort>> read_exactly(std::FILE* file, std::span<std::uint8_t> bytes);
+
+// Reads up to bytes.size() bytes from the stream's position: how many it got, fewer only at the
+// file's end.
+Result<std::size_t, SystemError> read_up_to(std::FILE* file, std::span<char> bytes);
+
+// Writes every byte; a short write is a failure.
+Status<SystemError> write_all(std::FILE* file, std::span<const char> bytes);
+Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> bytes);
+
+// The system's text for an errno value, as its C library gives it.
+std::string system_error_text(int error_number);
+
+// A block for a band of rows, a plane or a piece of text, uninitialised: whatever fills it
+// writes every byte that is read. Freed as it was had.
+struct LargeBufferDeleter {
+  std::align_val_t alignment;
+  void operator()(std::uint8_t* memory) const noexcept { ::operator delete[](memory, alignment); }
+};
+using LargeBuffer = std::unique_ptr<std::uint8_t[], LargeBufferDeleter>;
+
+// Allocates size bytes (at least one), or returns null. A block of a page or more starts on a
+// page boundary, where reads into it are fastest; one of 2 MiB or more on a huge-page boundary,
+// and on Linux it is advised for huge pages, which take a fresh block's page faults 512 at a
+// time.
+LargeBuffer allocate_large_buffer(std::size_t size);
 
 // The 8-bit text for wide-character text, as the C runtime writes it in its default locale:
 // each character up to U+00FF becomes the byte of the same value, every other one "?".

@@ -1,7 +1,10 @@
 #include "preview/preview_bmp.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "bmp/bmp_headers.h"
 #include "planes/plane_layout.h"
@@ -19,63 +22,130 @@ constexpr std::array<Bgr, 4> grey_colours = {
     {{255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {0, 0, 0}}};
 constexpr Bgr red_colour{0, 0, 255};
 
+constexpr std::uint64_t headers_bytes = file_header_bytes + info_header_bytes;
+
+// Four pixels at a time: a grey byte and the four red bits of the same pixels, the leftmost in
+// the highest bit, give the pixels' colours and how many of them fall in each class.
+struct FourPixels {
+  std::array<std::uint8_t, 12> bgr{};
+  std::array<std::uint8_t, 4> counts{};  // white, mid grey, dark, red
+};
+
+constexpr std::size_t pixels_a_group = grey_pixels_a_byte;
+
+// A pixel's place among the counts: white, mid grey, dark or red.
+constexpr std::size_t class_index(unsigned level, bool is_red) {
+  return is_red ? 3 : level == 0 ? 0 : level == 1 ? 1 : 2;
+}
+
+constexpr std::array<FourPixels, 256 * 16> make_four_pixel_table() {
+  std::array<FourPixels, 256 * 16> table{};
+  for (unsigned grey = 0; grey < 256; ++grey) {
+    for (unsigned red = 0; red < 16; ++red) {
+      FourPixels& four = table[grey * 16 + red];
+      for (unsigned k = 0; k < pixels_a_group; ++k) {
+        const unsigned level = grey >> grey_shift_of(k) & 3U;
+        const bool is_red = (red >> (3 - k) & 1U) != 0;
+        const Bgr colour = is_red ? red_colour : grey_colours[level];
+        four.bgr[3 * k] = colour.b;
+        four.bgr[3 * k + 1] = colour.g;
+        four.bgr[3 * k + 2] = colour.r;
+        ++four.counts[class_index(level, is_red)];
+      }
+    }
+  }
+  return table;
+}
+
+constexpr auto four_pixel_table = make_four_pixel_table();
+
+// The four pixels from x on (a multiple of 4) of row y.
+const FourPixels& four_pixels_at(const SourcePlanes& planes, std::size_t y, std::size_t x) {
+  const std::uint8_t grey =
+      planes.grey[y * static_cast<std::size_t>(planes.grey_row_bytes) + x / grey_pixels_a_byte];
+  const std::uint8_t red_byte =
+      planes.red[y * static_cast<std::size_t>(planes.red_row_bytes) + x / red_pixels_a_byte];
+  const unsigned red = x % red_pixels_a_byte == 0 ? red_byte >> 4 : red_byte & 15U;
+  return four_pixel_table[grey * 16U + red];
+}
+
+std::uint64_t stride_of(const SourcePlanes& planes) {
+  return rgb24_stride(static_cast<std::uint64_t>(planes.width));
+}
+
 }  // namespace
 
-std::optional<Preview> make_preview(const SourcePlanes& planes) {
-  const auto width = static_cast<std::uint64_t>(planes.width);
-  const auto height = static_cast<std::uint64_t>(planes.height);
-  const std::uint64_t stride = rgb24_stride(width);
-  const std::uint64_t headers = file_header_bytes + info_header_bytes;
-  // bfSize is a 32-bit field.
-  if (stride * height > std::numeric_limits<std::uint32_t>::max() - headers) return std::nullopt;
+ClassCounts count_classes(const SourcePlanes& planes) {
+  const auto width = static_cast<std::size_t>(planes.width);
+  const auto height = static_cast<std::size_t>(planes.height);
+  const std::size_t whole = width / pixels_a_group * pixels_a_group;
+  std::array<std::uint64_t, 4> counts{};
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < whole; x += pixels_a_group) {
+      const auto& four = four_pixels_at(planes, y, x);
+      for (std::size_t c = 0; c < counts.size(); ++c) counts[c] += four.counts[c];
+    }
+    // The last pixels of a row whose width is not a multiple of four, one at a time.
+    for (std::size_t x = whole; x < width; ++x) {
+      const auto column = static_cast<std::int64_t>(x);
+      const std::uint8_t grey = planes.grey[y * static_cast<std::size_t>(planes.grey_row_bytes) +
+                                            static_cast<std::size_t>(grey_byte_of(column))];
+      const std::uint8_t red = planes.red[y * static_cast<std::size_t>(planes.red_row_bytes) +
+                                          static_cast<std::size_t>(red_byte_of(column))];
+      ++counts[class_index(grey >> grey_shift_of(column) & 3U,
+                           (red >> red_shift_of(column) & 1U) != 0)];
+    }
+  }
+  return {counts[0], counts[1], counts[2], counts[3]};
+}
 
-  Preview preview;
+bool fits_a_bmp(const SourcePlanes& planes) {
+  return stride_of(planes) * static_cast<std::uint64_t>(planes.height) <=
+         std::numeric_limits<std::uint32_t>::max() - headers_bytes;
+}
+
+Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
+  const std::uint64_t stride = stride_of(planes);
+  const auto height = static_cast<std::size_t>(planes.height);
+  const auto width = static_cast<std::size_t>(planes.width);
+  const auto pixel_bytes = static_cast<std::uint32_t>(stride * height);
+
   BITMAPFILEHEADER file_header;
   file_header.bfType = bmp_mark;
-  file_header.bfSize = static_cast<std::uint32_t>(headers + stride * height);
-  file_header.bfOffBits = static_cast<std::uint32_t>(headers);
+  file_header.bfSize = static_cast<std::uint32_t>(headers_bytes + pixel_bytes);
+  file_header.bfOffBits = static_cast<std::uint32_t>(headers_bytes);
   BITMAPINFOHEADER info;
   info.biSize = info_header_bytes;
   info.biWidth = planes.width;
   info.biHeight = planes.height;  // positive: bottom-up
   info.biPlanes = 1;
   info.biBitCount = 24;
-  info.biSizeImage = static_cast<std::uint32_t>(stride * height);
+  info.biSizeImage = pixel_bytes;
   info.biXPelsPerMeter = 2835;  // 72 dpi
   info.biYPelsPerMeter = 2835;
-  const auto file_bytes = file_header_to_bytes(file_header);
-  const auto info_bytes = info_header_to_bytes(info);
-  preview.bmp.reserve(file_header.bfSize);
-  preview.bmp.insert(preview.bmp.end(), file_bytes.begin(), file_bytes.end());
-  preview.bmp.insert(preview.bmp.end(), info_bytes.begin(), info_bytes.end());
+  if (auto written = write_all(out, file_header_to_bytes(file_header)); !written) return written;
+  if (auto written = write_all(out, info_header_to_bytes(info)); !written) return written;
 
-  const auto grey_row_bytes = static_cast<std::size_t>(planes.grey_row_bytes);
-  const auto red_row_bytes = static_cast<std::size_t>(planes.red_row_bytes);
-  for (std::size_t stored = 0; stored < height; ++stored) {
-    const std::size_t d = height - 1 - stored;  // the file's first row is the picture's bottom
-    for (std::size_t x = 0; x < width; ++x) {
-      const auto column = static_cast<std::int64_t>(x);
-      const std::uint8_t grey_byte =
-          planes.grey[d * grey_row_bytes + static_cast<std::size_t>(grey_byte_of(column))];
-      const std::uint8_t red_byte =
-          planes.red[d * red_row_bytes + static_cast<std::size_t>(red_byte_of(column))];
-      const unsigned level = grey_byte >> grey_shift_of(column) & 3U;
-      const bool red = (red_byte >> red_shift_of(column) & 1U) != 0;
-      const Bgr colour = red ? red_colour : grey_colours[level];
-      preview.bmp.insert(preview.bmp.end(), {colour.b, colour.g, colour.r});
-      if (red) {
-        ++preview.counts.red;
-      } else if (level == 0) {
-        ++preview.counts.white;
-      } else if (level == 1) {
-        ++preview.counts.mid_grey;
-      } else {
-        ++preview.counts.dark;
+  // Rows go out in pieces of about a megabyte; a row's padding bytes stay zero.
+  const auto row_bytes = static_cast<std::size_t>(stride);
+  const std::size_t rows_a_piece = std::max<std::size_t>(1, (std::size_t{1} << 20) / row_bytes);
+  std::vector<std::uint8_t> piece(rows_a_piece * row_bytes + 12, 0);
+  for (std::size_t stored = 0; stored < height;) {
+    const std::size_t rows = std::min(rows_a_piece, height - stored);
+    for (std::size_t i = 0; i < rows; ++i, ++stored) {
+      const std::size_t y = height - 1 - stored;  // the file's first row is the picture's bottom
+      std::uint8_t* out_row = piece.data() + i * row_bytes;
+      // Whole groups of four; the last group may spill into the padding, which is then cleared.
+      for (std::size_t x = 0; x < width; x += pixels_a_group) {
+        std::memcpy(out_row + 3 * x, four_pixels_at(planes, y, x).bgr.data(), 12);
       }
+      std::fill(out_row + 3 * width, out_row + row_bytes, std::uint8_t{0});
     }
-    preview.bmp.resize(preview.bmp.size() + (stride - 3 * width), 0);
+    if (auto written = write_all(out, std::span(piece.data(), rows * row_bytes)); !written) {
+      return written;
+    }
   }
-  return preview;
+  return {};
 }
 
 }  // namespace bmp2epd

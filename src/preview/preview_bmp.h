@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
+#include <cstdio>
 
-#include "preview/c_source_reader.h"
+#include "c_source/reader.h"
+#include "platform/platform.h"
 
 namespace bmp2epd {
 
@@ -17,14 +17,14 @@ struct ClassCounts {
   std::uint64_t red = 0;       // red bit set, whatever the grey level
 };
 
-struct Preview {
-  std::vector<std::uint8_t> bmp;  // the whole file
-  ClassCounts counts;
-};
+ClassCounts count_classes(const SourcePlanes& planes);
 
-// A 40-byte header and bottom-up rows padded to 4 bytes: red (255, 0, 0) where the red bit is
-// set, otherwise white, mid grey (128, 128, 128), dark grey (64, 64, 64) or black by grey
-// level. Nothing when the picture is too large for a BMP file (4 GiB).
-std::optional<Preview> make_preview(const SourcePlanes& planes);
+// Whether the picture fits a BMP file, whose sizes are 32-bit fields (4 GiB).
+bool fits_a_bmp(const SourcePlanes& planes);
+
+// Writes a 40-byte header and bottom-up rows padded to 4 bytes: red (255, 0, 0) where the red
+// bit is set, otherwise white, mid grey (128, 128, 128), dark grey (64, 64, 64) or black by grey
+// level. A row at a time: memory does not grow with the picture. The picture must fit a BMP.
+Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes);
 
 }  // namespace bmp2epd

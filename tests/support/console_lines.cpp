@@ -13,8 +13,8 @@ std::string usage() {
          "  [grey2bpp_and_red1bpp] is C source for Gray 2BPP and Red 1BPP packed source\n";
 }
 
-std::string reading_line(const std::filesystem::path& input) {
-  return "Reading input bitmap: " + input.string() + "\n";
+std::string reading_line(const Shown& input) {
+  return "Reading input bitmap: " + input.text + "\n";
 }
 
 std::string header_lines(int width, int height, int bit_count) {
@@ -22,28 +22,83 @@ std::string header_lines(int width, int height, int bit_count) {
          "\nbiBitCount = " + std::to_string(bit_count) + "\n";
 }
 
-std::string error_line(int error, const std::string& doing, const std::filesystem::path& path) {
-  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing + ": \"" +
-         path.string() + "\"\n";
+std::string depth_line(int bit_count) {
+  return "This  program  can  only  process  24  bit  BMPs, the  input  BMP  is  " +
+         std::to_string(bit_count) + "\n";
 }
 
-std::string output_error_line(int error, const std::string& doing,
-                              const std::filesystem::path& path) {
+std::string error_line(int error, const std::string& doing, const Shown& path) {
+  return "Error# " + std::to_string(error) + ": " + std::strerror(error) + " " + doing + ": \"" +
+         path.text + "\"\n";
+}
+
+std::string input_error_line(int error, const Shown& input) {
+  return error_line(error, "reading the BMP in", input);
+}
+
+std::string output_error_line(int error, const std::string& doing, const Shown& path) {
   return error_line(error, doing + " the 2bpp grey + 1bpp red output file", path);
 }
 
-std::string success_lines(const std::filesystem::path& input, const std::filesystem::path& output,
-                          int width, int height) {
-  return reading_line(input) + header_lines(width, height, 24) + "Opened \"" + output.string() +
-         "\" as the 2bpp grey + 1bpp red output file.\nComplete.\n";
+std::string output_is_input_line(const Shown& output) {
+  return "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"" + output.text + "\"\n";
+}
+
+std::string opened_line(const Shown& output) {
+  return "Opened \"" + output.text + "\" as the 2bpp grey + 1bpp red output file.\n";
+}
+
+std::string success_lines(const Shown& input, const Shown& output, int width, int height) {
+  return reading_line(input) + header_lines(width, height, 24) + opened_line(output) +
+         "Complete.\n";
 }
 
 const std::string failed_load = "Error reading/processing the BMP.\n";
 
-std::string preview_error_line(int error, const std::string& doing,
-                               const std::filesystem::path& path) {
+std::string preview_usage() {
+  return "Usage:\n  " + preview_program_name() +
+         " [grey2bpp_and_red1bpp] [preview]\n"
+         "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n"
+         "  [preview] is 24-bit BMP of what the panel shows\n";
+}
+
+std::string preview_reading_line(const Shown& source) {
+  return "Reading C source: " + source.text + "\n";
+}
+
+std::string source_error_line(int error, const Shown& source) {
+  return error_line(error, "reading the C source", source);
+}
+
+std::string source_fault_line(const Shown& source, std::int64_t line, const std::string& message) {
+  return "Error in \"" + source.text + "\" at line " + std::to_string(line) + ": " + message + "\n";
+}
+
+std::string preview_is_source_line(const Shown& preview) {
+  return "Error: the preview file is the C source: \"" + preview.text + "\"\n";
+}
+
+std::string preview_too_large_line(int width, int height) {
+  return "Error: " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels are too many for a BMP file\n";
+}
+
+std::string preview_count_lines(int width, int height, std::uint64_t white, std::uint64_t mid_grey,
+                                std::uint64_t dark, std::uint64_t red) {
+  return std::to_string(width) + " x " + std::to_string(height) +
+         " pixels\nwhite:    " + std::to_string(white) + "\nmid grey: " + std::to_string(mid_grey) +
+         "\ndark:     " + std::to_string(dark) + "\nred:      " + std::to_string(red) + "\n";
+}
+
+std::string preview_wrote_line(const Shown& preview) {
+  return "Wrote \"" + preview.text + "\" as the preview bitmap.\n";
+}
+
+std::string preview_error_line(int error, const std::string& doing, const Shown& path) {
   return error_line(error, doing + " the preview file", path);
 }
+
+const std::string preview_out_of_memory = "Error: not enough memory for this picture\n";
 
 std::string with_last_line_replaced(const std::string& output, const std::string& line) {
   const auto last = output.rfind('\n', output.size() - 2);

@@ -4,6 +4,12 @@
 #include <random>
 #include <sstream>
 
+#ifdef __linux__
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
 namespace test {
 
 ScratchDir::ScratchDir() {
@@ -28,6 +34,16 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+std::optional<std::filesystem::path> full_device(const ScratchDir& dir) {
+#ifdef __linux__
+  const auto path = dir / "full";
+  if (geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) return path;
+#else
+  (void)dir;
+#endif
+  return std::nullopt;
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class ScratchDir {
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void write_file(const std::filesystem::path& path, const std::string& text);
 std::string read_file(const std::filesystem::path& path);
+
+// A device of the folder's own that refuses every write as a full disk does (a copy of
+// /dev/full's node), so that no test writes to the host's devices; nothing where none can be made
+// (only root may make one, and only on Linux).
+std::optional<std::filesystem::path> full_device(const ScratchDir& dir);
 
 // The text as a text-mode stream writes it on this platform: CR LF line ends on Windows.
 std::string platform_text(const std::string& text);

@@ -1,10 +1,10 @@
-#include "planes/hex_text.h"
+#include "c_source/hex_text.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "planes/c_source_format.h"
+#include "c_source/format.h"
 
 #if BMP2EPD_HAS_X86_VECTORS
 #include <tmmintrin.h>

@@ -1,0 +1,221 @@
+#include "c_source/c_lexer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace bmp2epd {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+bool is_line_end_start(char c) { return c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_name_character(char c) { return is_name_start(c) || is_digit(c); }
+bool is_punctuator(char c) {
+  constexpr std::string_view punctuators = "#()[]{},;=";
+  return punctuators.find(c) != std::string_view::npos;
+}
+
+// A hexadecimal digit's value, or -1.
+constexpr std::array<std::int8_t, 256> hex_values = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (std::size_t d = 0; d < 10; ++d) values['0' + d] = static_cast<std::int8_t>(d);
+  for (std::size_t d = 0; d < 6; ++d) {
+    values['A' + d] = static_cast<std::int8_t>(10 + d);
+    values['a' + d] = static_cast<std::int8_t>(10 + d);
+  }
+  return values;
+}();
+
+std::int8_t hex_value(char c) { return hex_values[static_cast<unsigned char>(c)]; }
+
+// How long the token that starts the text is, given its first byte's kind: a name runs over name
+// characters; a number over those, dots, and a sign after an exponent's e, E, p or P.
+std::size_t token_length(std::string_view text, bool number) {
+  std::size_t length = 1;
+  while (length < text.size()) {
+    const char c = text[length];
+    const char before = text[length - 1];
+    const bool exponent_sign = number && (c == '+' || c == '-') &&
+                               (before == 'e' || before == 'E' || before == 'p' || before == 'P');
+    if (!is_name_character(c) && !(number && c == '.') && !exponent_sign) break;
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+const Token& CLexer::peek() {
+  if (!has_peeked_) {
+    peeked_ = scan();
+    has_peeked_ = true;
+  }
+  return peeked_;
+}
+
+Token CLexer::next() {
+  peek();
+  has_peeked_ = false;
+  input_.advance(peeked_.text.size());
+  if (peeked_.kind == Token::Kind::line_end) {
+    ++line_;
+    line_length_ = 0;
+    line_has_bytes_ = false;
+  }
+  return peeked_;
+}
+
+std::int64_t CLexer::line() const {
+  if (ended_ && !line_has_bytes_) return std::max<std::int64_t>(line_ - 1, 1);
+  return line_;
+}
+
+bool CLexer::count(std::size_t bytes) {
+  line_length_ += bytes;
+  line_has_bytes_ = line_has_bytes_ || bytes != 0;
+  if (line_length_ <= line_limit_) return true;
+  stop_ = Stop::line_too_long;
+  return false;
+}
+
+Token CLexer::ended() {
+  ended_ = true;
+  return Token{Token::Kind::end, {}, line_, false};
+}
+
+bool CLexer::skip_block_comment() {
+  while (true) {
+    const std::string_view text = input_.ahead(2);
+    if (text.empty()) {
+      stop_ = input_.read_error() != 0 ? Stop::read_failed : Stop::unclosed_comment;
+      return false;
+    }
+    // Up to the comment's close or a line end, which is a token of its own.
+    std::size_t length = 0;
+    while (length < text.size() && !is_line_end_start(text[length]) &&
+           !(text[length] == '*' && length + 1 < text.size() && text[length + 1] == '/')) {
+      ++length;
+    }
+    const bool closes = length < text.size() && text[length] == '*';
+    if (!count(closes ? length + 2 : length)) return false;
+    input_.advance(closes ? length + 2 : length);
+    if (closes) {
+      in_block_comment_ = false;
+      return true;
+    }
+    if (length < text.size()) return true;  // at a line end
+  }
+}
+
+bool CLexer::skip_blanks(bool& skipped) {
+  while (true) {
+    if (in_block_comment_) {
+      if (!skip_block_comment()) return false;
+      if (in_block_comment_) return true;  // at a line end inside it
+      skipped = true;
+      continue;
+    }
+    const std::string_view text = input_.ahead(2);
+    if (text.empty()) return true;
+    std::size_t length = 0;
+    if (is_blank(text[0])) {
+      while (length < text.size() && is_blank(text[length])) ++length;
+    } else if (text.size() >= 2 && text[0] == '/' && text[1] == '/') {
+      while (length < text.size() && !is_line_end_start(text[length])) ++length;
+    } else if (text.size() >= 2 && text[0] == '/' && text[1] == '*') {
+      length = 2;
+      in_block_comment_ = true;
+    } else {
+      return true;
+    }
+    if (!count(length)) return false;
+    input_.advance(length);
+    skipped = true;
+  }
+}
+
+Token CLexer::scan() {
+  if (stop_ != Stop::none) return ended();
+  bool follows_blank = false;
+  if (!skip_blanks(follows_blank)) return ended();
+  std::string_view text = input_.ahead(2);
+  if (text.empty()) {
+    if (input_.read_error() != 0) stop_ = Stop::read_failed;
+    return ended();
+  }
+  const auto token = [&](Token::Kind kind, std::size_t length) {
+    return Token{kind, text.substr(0, length), line_, follows_blank};
+  };
+  const char c = text[0];
+  if (c == '\n') return token(Token::Kind::line_end, 1);
+  if (c == '\r') {
+    if (text.size() >= 2 && text[1] == '\n') return token(Token::Kind::line_end, 2);
+    stop_ = Stop::cr_alone;
+    return ended();
+  }
+  const bool name = is_name_start(c);
+  const bool number = is_digit(c) || (c == '.' && text.size() >= 2 && is_digit(text[1]));
+  if (!name && !number) {
+    if (!count(1)) return ended();
+    return token(is_punctuator(c) ? Token::Kind::punctuator : Token::Kind::other, 1);
+  }
+  // The whole name or number must be in view: more of the text is asked for while it runs on.
+  constexpr std::size_t most = TextInput::lookahead;
+  std::size_t length = token_length(text.substr(0, most + 1), number);
+  while (length == text.size() && length <= most) {
+    const std::string_view more = input_.ahead(std::min(2 * length, most + 1));
+    if (more.size() == text.size()) break;  // the text ends with it
+    text = more;
+    length = token_length(text.substr(0, most + 1), number);
+  }
+  if (!count(length)) return ended();
+  if (length > most) {
+    stop_ = Stop::token_too_long;
+    return ended();
+  }
+  return token(name ? Token::Kind::name : Token::Kind::number, length);
+}
+
+std::size_t CLexer::take_hex_bytes(std::size_t max_bytes, std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t unit = 5;  // "0xHH,"
+  std::size_t taken = 0;
+  while (taken < max_bytes && !has_peeked_ && !in_block_comment_ && stop_ == Stop::none) {
+    const std::size_t wanted = std::min((max_bytes - taken) * unit, TextInput::lookahead);
+    const std::string_view text = input_.ahead(wanted);
+    const std::size_t room = (line_limit_ - std::min(line_limit_, line_length_)) / unit;
+    const std::size_t units = std::min({text.size() / unit, max_bytes - taken, room});
+    std::size_t i = 0;
+    for (const char* p = text.data(); i < units; ++i, p += unit) {
+      const std::int8_t high = hex_value(p[2]);
+      const std::int8_t low = hex_value(p[3]);
+      if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || high < 0 || low < 0) break;
+      bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    }
+    input_.advance(i * unit);
+    line_length_ += i * unit;
+    line_has_bytes_ = line_has_bytes_ || i != 0;
+    taken += i;
+    if (i < units || units == 0) break;
+  }
+  return taken;
+}
+
+void CLexer::mark_token() {
+  peek();
+  input_.mark();
+}
+
+std::string_view CLexer::text_from_mark(std::string_view stops, std::size_t most) {
+  const std::string_view text = input_.from_mark(most).substr(0, most);
+  std::size_t length = 0;
+  while (length < text.size() && !is_line_end_start(text[length]) &&
+         stops.find(text[length]) == std::string_view::npos) {
+    ++length;
+  }
+  return text.substr(0, length);
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,40 @@
+// Reads back a C source file that bmp2epd wrote: its four size macros and both planes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace bmp2epd {
+
+struct SourcePlanes {
+  std::int32_t width = 0;           // WIDTH_PIXELS
+  std::int32_t height = 0;          // HEIGHT_PIXELS
+  std::int32_t grey_row_bytes = 0;  // WIDTH_GREY_BYTES
+  std::int32_t red_row_bytes = 0;   // WIDTH_RED_BYTES
+  std::vector<std::uint8_t> grey;   // Grey_2BPP, rows top first
+  std::vector<std::uint8_t> red;    // Red_1BPP, rows top first
+};
+
+// Why a text is not such a source.
+struct SourceFault {
+  std::int64_t line = 1;  // where it was found, counted from 1
+  std::string message;    // what is wrong; pieces of the file in it are short and escaped
+  int read_error = 0;     // the errno of a failed read, where that was the fault
+};
+
+// Reads the text as a C compiler reads it (comments and blanks between tokens, numbers as C
+// integer constants, LF or CR LF line ends) with each array row on a line of its own, as bmp2epd
+// writes it: each row must hold the macros' bytes a row, and the rows must be the picture's
+// height. Every byte is looked at as it comes; the first that cannot belong stops the reading,
+// and so does a line longer than its place can need.
+Result<SourcePlanes, SourceFault> read_c_source(std::string_view text);
+
+// The same, reading the stream piece by piece: only a piece of the text and the planes are held.
+Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file);
+
+}  // namespace bmp2epd

@@ -1,0 +1,15 @@
+// What output_file.cpp asks of each system's half (output_file_posix.cpp, output_file_win32.cpp).
+#pragma once
+
+#include "platform/platform.h"
+
+namespace bmp2epd {
+
+// Removes a temporary file that will not take the output's place, and stops watching for the
+// signals that would remove it.
+void discard_temporary(const NativeString& temporary);
+
+// Puts the closed temporary file in the target's place; a failure removes it.
+Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target);
+
+}  // namespace bmp2epd

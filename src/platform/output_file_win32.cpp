@@ -1,0 +1,152 @@
+// Replacing an output on Windows: a temporary file beside the output, moved into its place, and
+// removed by Ctrl-C or a termination request before then.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/output_file.h"
+#include "platform/output_file_system.h"
+
+namespace bmp2epd {
+
+namespace {
+
+// The temporary file that SIGINT or SIGTERM must remove before the process ends: a copy of its
+// name in static storage, which a signal handler can reach.
+std::atomic<const wchar_t*> pending_temporary{nullptr};
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+  if (const wchar_t* path = pending_temporary.load()) _wremove(path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void watch_temporary(const NativeString& path) {
+  static std::unique_ptr<wchar_t[]> name;
+  auto copy = std::make_unique<wchar_t[]>(path.size() + 1);
+  std::wmemcpy(copy.get(), path.c_str(), path.size() + 1);
+  pending_temporary.store(copy.get());
+  name = std::move(copy);
+  std::signal(SIGINT, remove_temporary_and_end);
+  std::signal(SIGTERM, remove_temporary_and_end);
+}
+
+int errno_for(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    default: return EIO;
+  }
+}
+
+// Where a temporary file beside path goes: its folder, with its separator, or nothing.
+NativeString folder_of(const NativeString& path) {
+  const auto end = path.find_last_of(L"\\/:");
+  return end == NativeString::npos ? NativeString() : path.substr(0, end + 1);
+}
+
+// A new file of a name no other run uses, open for writing as a stream, and its name.
+struct Temporary {
+  FilePtr stream;
+  NativeString name;
+};
+
+std::optional<Temporary> create_temporary(const NativeString& folder, OpenMode mode) {
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    NativeString name = folder + L".bmp2epd-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(attempt);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::nullopt;
+    }
+    watch_temporary(name);
+    // The line-end translation of a text stream belongs to its descriptor.
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                           mode == OpenMode::write_text ? _O_TEXT : _O_BINARY);
+    if (descriptor < 0) {
+      CloseHandle(file);
+      discard_temporary(name);
+      return std::nullopt;
+    }
+    FilePtr stream(_wfdopen(descriptor, mode == OpenMode::write_text ? L"wt" : L"wb"));
+    if (!stream) {
+      _close(descriptor);
+      discard_temporary(name);
+      return std::nullopt;
+    }
+    return Temporary{std::move(stream), std::move(name)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void discard_temporary(const NativeString& temporary) {
+  _wremove(temporary.c_str());
+  pending_temporary.store(nullptr);
+}
+
+Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target) {
+  if (MoveFileExW(temporary.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    pending_temporary.store(nullptr);
+    return {};
+  }
+  const int error = errno_for(GetLastError());
+  discard_temporary(temporary);
+  return SystemError{error};
+}
+
+Result<OutputFile, SystemError> OutputFile::open(const NativeChar* path, OpenMode mode) {
+  if (*path == L'\0') return open_in_place(path, mode);
+  // Opening it as it stands, without truncating it, tells a file from a device and refuses
+  // what may not be written; a missing file is made new.
+  const HANDLE existing =
+      CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    const DWORD type = GetFileType(existing);
+    CloseHandle(existing);
+    if (type != FILE_TYPE_DISK) return open_in_place(path, mode);
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // Fails as opening the output fails, with the C runtime's errno.
+    return open_in_place(path, mode);
+  }
+  auto temporary = create_temporary(folder_of(path), mode);
+  // Where no temporary file can be made beside it, the output is written as a plain open does.
+  if (!temporary) return open_in_place(path, mode);
+  return OutputFile(std::move(temporary->stream), path, std::move(temporary->name));
+}
+
+bool same_file(const NativeChar* a, const NativeChar* b) {
+  const auto identity = [](const NativeChar* path, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return identity(a, first) && identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,53 @@
+// Files and memory on POSIX systems.
+#include <limits>
+
+#include "platform/platform.h"
+#include "platform/system_call.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace bmp2epd {
+
+Result<FilePtr, SystemError> open_file(const NativeChar* path, OpenMode mode) {
+  errno = 0;
+  // POSIX makes no difference between text and binary streams.
+  FilePtr file(std::fopen(path, mode == OpenMode::read_binary ? "rb" : "w"));
+  if (!file) return SystemError{failure_errno()};
+  return file;
+}
+
+std::optional<std::uint64_t> stream_size(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
+  const off_t size = ftello(file);
+  if (size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+         fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::string to_8bit(NativeStringView text) { return std::string(text); }
+
+LargeBuffer allocate_large_buffer(std::size_t size) {
+  // Whole pages: the kernel copies a read into a page-aligned buffer fastest.
+  constexpr std::size_t page = 4096;
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  const std::size_t alignment = size >= huge_page ? huge_page
+                                : size >= page    ? page
+                                                  : alignof(std::max_align_t);
+  const std::size_t rounded = size == 0 ? 1 : (size + alignment - 1) / alignment * alignment;
+  if (rounded < size) return LargeBuffer(nullptr, {std::align_val_t{alignment}});
+  auto* memory = static_cast<std::uint8_t*>(
+      ::operator new[](rounded, std::align_val_t{alignment}, std::nothrow));
+#ifdef __linux__
+  // Advice only: failure is harmless.
+  if (memory != nullptr && alignment == huge_page) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return LargeBuffer(memory, {std::align_val_t{alignment}});
+}
+
+}  // namespace bmp2epd

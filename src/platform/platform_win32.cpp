@@ -1,0 +1,38 @@
+// Files and memory on Windows: files are opened by their wide-character names.
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "platform/system_call.h"
+
+namespace bmp2epd {
+
+Result<FilePtr, SystemError> open_file(const NativeChar* path, OpenMode mode) {
+  const wchar_t* modes[] = {L"rb", L"wt", L"wb"};
+  errno = 0;
+  FilePtr file(_wfopen(path, modes[static_cast<int>(mode)]));
+  if (!file) return SystemError{failure_errno()};
+  return file;
+}
+
+std::optional<std::uint64_t> stream_size(std::FILE* file) {
+  // long is 32 bits on Windows, so the 64-bit calls are needed past 2 GiB.
+  if (_fseeki64(file, 0, SEEK_END) != 0) return std::nullopt;
+  const __int64 size = _ftelli64(file);
+  if (size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return offset <= INT64_MAX && _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
+
+LargeBuffer allocate_large_buffer(std::size_t size) {
+  constexpr std::align_val_t alignment{alignof(std::max_align_t)};
+  return LargeBuffer(
+      static_cast<std::uint8_t*>(::operator new[](size == 0 ? 1 : size, alignment, std::nothrow)),
+      {alignment});
+}
+
+}  // namespace bmp2epd

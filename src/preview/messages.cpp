@@ -1,0 +1,69 @@
+#include "preview/messages.h"
+
+#include <cinttypes>
+#include <string>
+
+namespace bmp2epd::preview {
+
+namespace {
+
+const char* doing_text(Doing doing) {
+  switch (doing) {
+    case Doing::reading_the_source: return "reading the C source";
+    case Doing::opening_the_preview: return "opening the preview file";
+    case Doing::writing_the_preview: return "writing the preview file";
+  }
+  return "";
+}
+
+}  // namespace
+
+void Console::usage(NativeStringView program_name) const {
+  std::fprintf(out_, "Usage:\n");
+  std::fprintf(out_, "  %s [grey2bpp_and_red1bpp] [preview]\n", to_8bit(program_name).c_str());
+  std::fprintf(out_, "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n");
+  std::fprintf(out_, "  [preview] is 24-bit BMP of what the panel shows\n");
+}
+
+void Console::reading_source(NativeStringView source_path) const {
+  std::fprintf(out_, "Reading C source: %s\n", to_8bit(source_path).c_str());
+}
+
+void Console::source_fault(NativeStringView source_path, std::int64_t line,
+                           const std::string& message) const {
+  std::fprintf(out_, "Error in \"%s\" at line %" PRId64 ": %s\n", to_8bit(source_path).c_str(),
+               line, message.c_str());
+}
+
+void Console::preview_is_source(NativeStringView preview_path) const {
+  std::fprintf(out_, "Error: the preview file is the C source: \"%s\"\n",
+               to_8bit(preview_path).c_str());
+}
+
+void Console::too_large(std::int32_t width, std::int32_t height) const {
+  std::fprintf(out_, "Error: %d x %d pixels are too many for a BMP file\n", width, height);
+}
+
+void Console::size_and_counts(std::int32_t width, std::int32_t height,
+                              const ClassCounts& counts) const {
+  std::fprintf(out_, "%d x %d pixels\n", width, height);
+  std::fprintf(out_, "white:    %" PRIu64 "\n", counts.white);
+  std::fprintf(out_, "mid grey: %" PRIu64 "\n", counts.mid_grey);
+  std::fprintf(out_, "dark:     %" PRIu64 "\n", counts.dark);
+  std::fprintf(out_, "red:      %" PRIu64 "\n", counts.red);
+}
+
+void Console::wrote_preview(NativeStringView preview_path) const {
+  std::fprintf(out_, "Wrote \"%s\" as the preview bitmap.\n", to_8bit(preview_path).c_str());
+}
+
+void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
+  std::fprintf(out_, "Error# %d: %s %s: \"%s\"\n", error_number,
+               system_error_text(error_number).c_str(), doing_text(doing), to_8bit(path).c_str());
+}
+
+void Console::out_of_memory() const {
+  std::fprintf(out_, "Error: not enough memory for this picture\n");
+}
+
+}  // namespace bmp2epd::preview

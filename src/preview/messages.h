@@ -1,0 +1,39 @@
+// Every line that bmp2epd-preview prints, in one place.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "preview/preview_bmp.h"
+
+namespace bmp2epd::preview {
+
+// What a failed file operation was doing, for the errno line.
+enum class Doing { reading_the_source, opening_the_preview, writing_the_preview };
+
+class Console {
+ public:
+  explicit Console(std::FILE* out) : out_(out) {}
+
+  // The four usage lines with the program name as it was invoked.
+  void usage(NativeStringView program_name) const;
+  void reading_source(NativeStringView source_path) const;
+  void source_fault(NativeStringView source_path, std::int64_t line,
+                    const std::string& message) const;
+  void preview_is_source(NativeStringView preview_path) const;
+  void too_large(std::int32_t width, std::int32_t height) const;
+  void size_and_counts(std::int32_t width, std::int32_t height, const ClassCounts& counts) const;
+  void wrote_preview(NativeStringView preview_path) const;
+  // "Error# <errno>: <system's text> <doing>: "<path>""
+  void errno_line(int error_number, Doing doing, NativeStringView path) const;
+  void out_of_memory() const;
+
+  std::FILE* stream() const { return out_; }
+
+ private:
+  std::FILE* out_;
+};
+
+}  // namespace bmp2epd::preview
