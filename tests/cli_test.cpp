@@ -83,6 +83,19 @@ TEST_F(Cli, UnreadablePicturesFailTheLoadAndLeaveTheOutput) {
   }
 }
 
+// Rows that would pass 4 GiB, 1 pixel wide and 2^30 high, in a file of a few bytes: refused
+// before the output is touched.
+TEST_F(Cli, RowsThatTheFileCannotHoldAreRefusedBeforeTheOutputIsOpened) {
+  auto file = make_bmp(picture);
+  put_u32(file, at::biWidth, 1);
+  put_u32(file, at::biHeight, 1U << 30);
+  write_file(input, file);
+  const auto run = run_tool({input, output});
+  EXPECT_EQ(run.output, platform_text(reading_line(input) + failed_load + usage()));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(output));
+}
+
 TEST_F(Cli, OtherDepthsAreRefusedAndLeaveTheOutput) {
   for (const int depth : {1, 8, 16, 32}) {
     SCOPED_TRACE(depth);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 
 #include "support/bmp_builder.h"
 #include "support/console_lines.h"
@@ -17,6 +18,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,15 +262,19 @@ TEST_F(OutputFile, AFullFilesystemKeepsTheOldOutput) {
   }
 }
 
-// Runs a program with its console thrown away, without waiting for it.
-pid_t start_quietly(const std::vector<std::string>& words) {
+// Runs a program with its console thrown away, without waiting for it, in the given folder
+// where there is one, and without a core file where a signal dumps one.
+pid_t start_quietly(const std::vector<std::string>& words, const fs::path& folder = {}) {
   std::vector<std::string> args = words;
   std::vector<char*> argv;
   for (auto& word : args) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -310,10 +316,15 @@ bool temporary_exists(const fs::path& folder) {
   return false;
 }
 
+// Every signal that ends a process unless it is caught: from a terminal (Ctrl-C, Ctrl-\\, a closed
+// terminal), kill, a closed pipe, timers and limits.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
 TEST_F(OutputFile, AnInterruptedRunRemovesItsTemporaryFile) {
   const fs::path large = dir / "large.bmp";
   write_file(large, make_bmp(asymmetric_picture(6000, 4000)));
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : ending_signals) {
     SCOPED_TRACE(signal_number);
     write_file(output, old_text);
     bool interrupted = false;
@@ -369,6 +380,237 @@ TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
   EXPECT_EQ(read_file(output), old_text);
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"large.bmp", "picture.c"}));
 #endif
+}
+
+// A signal at any moment of a short run, from before its temporary file exists to after it has
+// taken the output's place: the old output or the new one, whole, and no temporary file, with
+// the output's name short (in the run's own folder) or long, and through a dangling link.
+TEST_F(OutputFile, ASignalAtAnyMomentLeavesOneWholeOutputAndNoTemporary) {
+  write_file(input, make_bmp(picture));
+  const std::string new_text = reference_c_source("picture.bmp", picture);
+  std::mt19937 random(11);
+  for (int round = 0; round < 440; ++round) {
+    const int signal_number =
+        ending_signals[static_cast<std::size_t>(round) % std::size(ending_signals)];
+    const int kind = round / static_cast<int>(std::size(ending_signals)) % 3;
+    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(signal_number));
+    fs::remove(dir / "link.c");
+    fs::remove(dir / "missing.c");
+    write_file(output, old_text);
+    std::string output_name = "picture.c";  // short: in the run's folder
+    if (kind == 1) output_name = output.string();
+    if (kind == 2) {
+      fs::create_symlink("missing.c", dir / "link.c");
+      output_name = "link.c";
+    }
+    const pid_t child =
+        start_quietly({tool_program_name(), "picture.bmp", output_name}, dir.path());
+    usleep(static_cast<useconds_t>(random() % 2500));
+    kill(child, signal_number);
+    const int status = wait_status(child);
+    ASSERT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                (WIFSIGNALED(status) && WTERMSIG(status) == signal_number))
+        << status;
+    if (kind == 2) {
+      ASSERT_TRUE(fs::is_symlink(dir / "link.c"));
+      if (fs::exists(dir / "missing.c")) {
+        ASSERT_EQ(read_file(dir / "missing.c"), new_text);
+      }
+    } else {
+      const std::string text = read_file(output);
+      ASSERT_TRUE(text == old_text || text == new_text) << text.substr(0, 100);
+    }
+    ASSERT_FALSE(temporary_exists(dir.path()));
+  }
+}
+
+// The console is a pipe whose reader has gone: the first line that reaches it ends the run by
+// SIGPIPE, with names long enough that it comes while the output is being written.
+TEST_F(OutputFile, AConsoleWithoutAReaderEndsTheRunAndLeavesNoTemporary) {
+  fs::path deep = dir.path();
+  for (int level = 0; level < 10; ++level) deep /= std::string(200, static_cast<char>('a' + level));
+  fs::create_directories(deep);
+  const fs::path long_input = deep / "picture.bmp";
+  const fs::path long_output = deep / "picture.c";
+  write_file(long_input, make_bmp(picture));
+  for (const fs::path& out : {long_output, output}) {
+    SCOPED_TRACE(out.string().size());
+    write_file(out, old_text);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(ends[1], STDOUT_FILENO);
+      signal(SIGPIPE, SIG_DFL);
+      execl(tool_program_name().c_str(), tool_program_name().c_str(), long_input.c_str(),
+            out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    const int status = wait_status(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    const std::string text = read_file(out);
+    EXPECT_TRUE(text == old_text || text == converted_text(long_input));
+    EXPECT_FALSE(temporary_exists(out.parent_path()));
+  }
+  // The long names do reach the console before the conversion: the old output stays.
+  EXPECT_EQ(read_file(long_output), old_text);
+}
+
+TEST_F(OutputFile, ADanglingLinkGetsItsFileMadeWholeOrNotAtAll) {
+  write_file(input, make_bmp(picture));
+  fs::create_directory(dir / "real");
+  const fs::path target = dir / "real" / "made.c";
+  fs::create_symlink(fs::path("real") / "made.c", output);
+  const fs::path large = dir / "large.bmp";
+  write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // about 3 MB of C source
+  const auto limited =
+      run_program("/bin/sh", {"-c", "ulimit -f 64 && exec " + tool_command(large, output)});
+  EXPECT_EQ(limited.output, reading_line(large) + header_lines(1500, 1000, 24) +
+                                opened_line(output) + output_error_line(EFBIG, "writing", output) +
+                                usage());
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(listing(dir / "real").empty());
+
+  ASSERT_EQ(run_tool({input, output}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(output));
+  EXPECT_EQ(read_file(target), converted_text(input));
+  EXPECT_EQ(listing(dir / "real"), (std::vector<std::string>{"made.c"}));
+  EXPECT_EQ(listing(dir.path()),
+            (std::vector<std::string>{"large.bmp", "picture.bmp", "picture.c", "real"}));
+}
+
+// "" names no file: it fails as opening it fails, before anything is converted.
+TEST_F(OutputFile, AnEmptyOutputNameCannotBeOpened) {
+  write_file(input, make_bmp(picture));
+  const auto run = run_tool({input, ""});
+  EXPECT_EQ(run.output, reading_line(input) + header_lines(11, 4, 24) +
+                            output_error_line(ENOENT, "opening", "") + usage());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp"}));
+}
+
+// Where no temporary file can be made beside the output (a folder the user may not write), a
+// file that the user may write is written in place, as a plain open writes it.
+TEST_F(OutputFile, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  const auto other_user = as_unprivileged_user();
+  if (!other_user) GTEST_SKIP() << "setpriv not found: cannot run the tool as another user";
+  fs::permissions(dir.path(), fs::perms::all);
+  write_file(input, make_bmp(picture));
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  const fs::path target = locked / "picture.c";
+  write_file(target, old_text);
+  fs::permissions(target, fs::perms::all);
+  fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const auto run = run_program("/bin/sh", {"-c", *other_user + " " + tool_command(input, target)});
+  fs::permissions(locked, fs::perms::all);
+  EXPECT_EQ(run.output, success_lines(input, target, 11, 4));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read_file(target), converted_text(input));
+  EXPECT_EQ(listing(locked), (std::vector<std::string>{"picture.c"}));
+}
+
+// Runs a shell script in a user and mount namespace of its own, where the test may mount; its
+// console text. Nothing where this system does not permit such namespaces.
+std::optional<std::string> in_mount_namespace(const std::string& script) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) return std::nullopt;
+  return run_program("/usr/bin/unshare", {"-rm", "sh", "-c", script}).output;
+}
+
+std::string quoted(const fs::path& path) { return shell_quoted(path); }
+
+// A file mounted on its own, as containers mount single files, cannot be renamed onto: it is
+// written in place.
+TEST_F(OutputFile, AFileMountedOnItsOwnIsWrittenInPlace) {
+  write_file(input, make_bmp(picture));
+  write_file(dir / "mounted.c", old_text);
+  write_file(output, "the mount point\n");
+  const auto console =
+      in_mount_namespace("mount --bind " + quoted(dir / "mounted.c") + " " + quoted(output) +
+                         " && " + tool_command(input, output) + "; echo \"status $?\"; cp " +
+                         quoted(output) + " " + quoted(dir / "seen.c"));
+  if (!console) GTEST_SKIP() << "unshare -rm is not permitted here: nothing can be mounted";
+  EXPECT_EQ(*console, success_lines(input, output, 11, 4) + "status 0\n");
+  EXPECT_EQ(read_file(dir / "seen.c"), converted_text(input));
+  EXPECT_EQ(read_file(dir / "mounted.c"), converted_text(input));
+  EXPECT_FALSE(temporary_exists(dir.path()));
+}
+
+// Through a link to a file on another filesystem, the temporary file is made beside that file,
+// so that the rename replaces it (a new file number), and never beside the link.
+TEST_F(OutputFile, ALinkToAnotherFilesystemReplacesTheFileThatItNames) {
+  write_file(input, make_bmp(picture));
+  fs::create_directory(dir / "other");
+  const fs::path target = dir / "other" / "picture.c";
+  fs::create_symlink(target, dir / "link.c");
+  const auto console = in_mount_namespace(
+      "mount -t tmpfs tmpfs " + quoted(dir / "other") + " && echo old > " + quoted(target) +
+      " && stat -c %i " + quoted(target) + " > " + quoted(dir / "before") + " && " +
+      tool_command(input, dir / "link.c") + " > /dev/null; echo \"status $?\"; stat -c %i " +
+      quoted(target) + " > " + quoted(dir / "after") + "; cp " + quoted(target) + " " +
+      quoted(dir / "seen.c") + "; ls -A " + quoted(dir / "other"));
+  if (!console) GTEST_SKIP() << "unshare -rm is not permitted here: nothing can be mounted";
+  EXPECT_EQ(*console, "status 0\npicture.c\n");
+  EXPECT_EQ(read_file(dir / "seen.c"), converted_text(input));
+  EXPECT_NE(read_file(dir / "before"), read_file(dir / "after"));
+  EXPECT_FALSE(temporary_exists(dir.path()));
+}
+
+// Two fresh filesystems number their first files alike: the same number on another device is
+// another file, not the input.
+TEST_F(OutputFile, TheSameFileNumberOnAnotherDeviceIsAnotherFile) {
+  write_file(dir / "source.bmp", make_bmp(picture));
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const fs::path in_a = dir / "a" / "picture.bmp";
+  const fs::path in_b = dir / "b" / "picture.c";
+  const auto console = in_mount_namespace(
+      "mount -t tmpfs tmpfs " + quoted(dir / "a") + " && mount -t tmpfs tmpfs " +
+      quoted(dir / "b") + " && cp " + quoted(dir / "source.bmp") + " " + quoted(in_a) + " && : > " +
+      quoted(in_b) + " && if [ \"$(stat -c %i " + quoted(in_a) + ")\" = \"$(stat -c %i " +
+      quoted(in_b) + ")\" ]; then echo same; fi && " + tool_command(in_a, in_b) +
+      " > /dev/null; echo \"status $?\"");
+  if (!console) GTEST_SKIP() << "unshare -rm is not permitted here: nothing can be mounted";
+  if (console->rfind("same\n", 0) != 0) GTEST_SKIP() << "the two filesystems number files apart";
+  EXPECT_EQ(*console, "same\nstatus 0\n");
+}
+
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+Ownership ownership_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// Root replaces files of other owners and groups, with setuid, setgid and sticky bits: each
+// keeps all of them (the owner set first, since setting it clears the setuid and setgid bits).
+TEST_F(OutputFile, AReplacedFileKeepsItsOwnerGroupAndEveryPermissionBit) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  write_file(input, make_bmp(picture));
+  const Ownership ownerships[] = {
+      {65534, 65534, 04750}, {0, 65534, 02640}, {65534, 0, 07755}, {0, 0, 0600}};
+  for (const auto& wanted : ownerships) {
+    SCOPED_TRACE(std::to_string(wanted.owner) + ":" + std::to_string(wanted.group) + " " +
+                 std::to_string(wanted.mode));
+    write_file(output, old_text);
+    ASSERT_EQ(chown(output.c_str(), wanted.owner, wanted.group), 0);
+    ASSERT_EQ(chmod(output.c_str(), wanted.mode), 0);
+    ASSERT_EQ(run_tool({input, output}).status, 0);
+    const Ownership kept = ownership_of(output);
+    EXPECT_EQ(kept.owner, wanted.owner);
+    EXPECT_EQ(kept.group, wanted.group);
+    EXPECT_EQ(kept.mode, wanted.mode);
+    EXPECT_EQ(read_file(output), converted_text(input));
+  }
 }
 
 #endif  // _WIN32

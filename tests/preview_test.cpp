@@ -10,6 +10,7 @@
 #include "support/console_lines.h"
 #include "support/in_process.h"
 #include "support/reference_output.h"
+#include "support/shell.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
 
@@ -155,6 +156,48 @@ TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(preview));
 }
+
+#ifndef _WIN32
+// A folder opens, but cannot be read: its errno, not a fault in its text.
+TEST_F(Preview, AFolderAsTheSourceShowsTheReadError) {
+  const auto run = run_preview({dir.path(), preview});
+  EXPECT_EQ(run.output, preview_reading_line(dir.path()) + source_error_line(EISDIR, dir.path()));
+  EXPECT_EQ(run.status, 1);
+}
+
+// The preview named through a link to the source: the message names it as it was given.
+TEST_F(Preview, ThePreviewThatIsTheSourceIsNamedAsItWasGiven) {
+  write_file(source, readme_example_source);
+  const fs::path link = dir / "link.bmp";
+  fs::create_symlink(source, link);
+  const auto run = run_preview({source, link});
+  EXPECT_EQ(run.output, preview_reading_line(source) + preview_is_source_line(link));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(source), readme_example_source);
+}
+
+// Valid macros for a picture of 2147483647 x 1 pixels, then 2 GiB of NUL bytes with no line
+// end: the first NUL ends the reading, within a small memory limit, and the fault is the text's.
+TEST_F(Preview, JunkAfterAValidHeadIsRefusedAtItsFirstByte) {
+  write_file(source,
+             "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (2147483647)\n"
+             "#define WIDTH_GREY_BYTES (536870912)\n#define WIDTH_RED_BYTES  (268435456)\n");
+  fs::resize_file(source, std::uint64_t{2} << 30);
+  const auto run = run_program(
+      "/bin/sh", {"-c", "ulimit -v 262144 && exec " + shell_quoted(preview_program_name()) + " " +
+                            shell_quoted(source) + " " + shell_quoted(preview)});
+  EXPECT_EQ(run.output,
+            preview_reading_line(source) +
+                source_fault_line(source, 5,
+                                  "unexpected text: \\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                                  "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                                  "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                                  "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                                  "\\x00\\x00..."));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(preview));
+}
+#endif
 
 TEST_F(Preview, MissingSourceShowsTheOpenError) {
   const auto run = run_preview({source, preview});

@@ -1,7 +1,5 @@
 #include "cli/messages.h"
 
-#include <string>
-
 namespace bmp2epd::cli {
 
 namespace {
@@ -18,15 +16,17 @@ const char* doing_text(Doing doing) {
 }  // namespace
 
 void Console::usage(NativeStringView program_name) const {
+  const PrintedText program(program_name);
   std::fprintf(out_, "Usage:\n");
-  std::fprintf(out_, "  %s [infile] [grey2bpp_and_red1bpp]\n", to_8bit(program_name).c_str());
+  std::fprintf(out_, "  %.*s [infile] [grey2bpp_and_red1bpp]\n", program.size(), program.data());
   std::fprintf(out_, "  [infile] is 24-bit BMP\n");
   std::fprintf(out_,
                "  [grey2bpp_and_red1bpp] is C source for Gray 2BPP and Red 1BPP packed source\n");
 }
 
 void Console::reading_input(NativeStringView input_path) const {
-  std::fprintf(out_, "Reading input bitmap: %s\n", to_8bit(input_path).c_str());
+  const PrintedText input(input_path);
+  std::fprintf(out_, "Reading input bitmap: %.*s\n", input.size(), input.data());
 }
 
 void Console::header_values(const BITMAPINFOHEADER& header) const {
@@ -43,18 +43,21 @@ void Console::other_depth(const BITMAPINFOHEADER& header) const {
 void Console::failed_load() const { std::fprintf(out_, "Error reading/processing the BMP.\n"); }
 
 void Console::output_is_input(NativeStringView output_path) const {
-  std::fprintf(out_, "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"%s\"\n",
-               to_8bit(output_path).c_str());
+  const PrintedText output(output_path);
+  std::fprintf(out_, "Error: the 2bpp grey + 1bpp red output file is the input BMP: \"%.*s\"\n",
+               output.size(), output.data());
 }
 
 void Console::opened_output(NativeStringView output_path) const {
-  std::fprintf(out_, "Opened \"%s\" as the 2bpp grey + 1bpp red output file.\n",
-               to_8bit(output_path).c_str());
+  const PrintedText output(output_path);
+  std::fprintf(out_, "Opened \"%.*s\" as the 2bpp grey + 1bpp red output file.\n", output.size(),
+               output.data());
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
-  std::fprintf(out_, "Error# %d: %s %s: \"%s\"\n", error_number,
-               system_error_text(error_number).c_str(), doing_text(doing), to_8bit(path).c_str());
+  const PrintedText shown(path);
+  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
+               doing_text(doing), shown.size(), shown.data());
 }
 
 void Console::complete() const { std::fprintf(out_, "Complete.\n"); }

@@ -18,11 +18,13 @@ bool runs_here(InstructionSet set) {
   return false;
 }
 
-InstructionSet fastest_instruction_set() {
+InstructionSet fastest_of(bool (*runs)(InstructionSet)) {
   for (const auto set : {InstructionSet::avx2, InstructionSet::ssse3}) {
-    if (runs_here(set)) return set;
+    if (runs(set)) return set;
   }
   return InstructionSet::portable;
 }
+
+InstructionSet fastest_instruction_set() { return fastest_of(runs_here); }
 
 }  // namespace bmp2epd

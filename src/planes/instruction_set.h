@@ -19,7 +19,10 @@ enum class InstructionSet { portable, ssse3, avx2 };
 // Whether this build and this processor can run the paths for it; the portable ones always.
 bool runs_here(InstructionSet set);
 
-// The fastest set that runs here.
+// The fastest set for which runs says yes; the portable one where it says no to every vector set.
+InstructionSet fastest_of(bool (*runs)(InstructionSet));
+
+// The fastest set that runs here: fastest_of(runs_here). A program asks once, at its start.
 InstructionSet fastest_instruction_set();
 
 }  // namespace bmp2epd

@@ -111,14 +111,24 @@ class SignalGuard {
   sigset_t previous_mask_{};
 };
 
-void watch_temporary(const NativeString& path) {
-  // Freed only when another name replaces it, after the handler can no longer see it.
-  static std::unique_ptr<char[]> name;
-  auto copy = std::make_unique<char[]>(path.size() + 1);
-  std::memcpy(copy.get(), path.c_str(), path.size() + 1);
-  pending_temporary.store(copy.get());
-  name = std::move(copy);
-}
+// Where the name of the temporary file that a signal must remove is kept: had before the file is
+// made, so that nothing between making it and watching it can fail.
+class WatchedName {
+ public:
+  explicit WatchedName(std::size_t length) : name_(std::make_unique<char[]>(length + 1)) {}
+
+  // From now on a signal removes the file of this name.
+  void watch(const NativeString& path) noexcept {
+    std::memcpy(name_.get(), path.c_str(), path.size() + 1);
+    pending_temporary.store(name_.get());
+    // The last name stays until another replaces it, after the handler can no longer see it.
+    static std::unique_ptr<char[]> watched;
+    watched = std::move(name_);
+  }
+
+ private:
+  std::unique_ptr<char[]> name_;
+};
 
 void stop_watching() { pending_temporary.store(nullptr); }
 
@@ -199,7 +209,7 @@ Status<SystemError> put_in_place(const NativeString& temporary, const NativeStri
   const int error = failure_errno();
   // A file mounted on its own (as containers mount single files) cannot be renamed onto.
   Status<SystemError> copied = SystemError{error};
-  if (error == EBUSY || error == EXDEV) copied = copy_into(temporary, target);
+  if (error == EBUSY) copied = copy_into(temporary, target);
   discard_temporary(temporary);
   return copied;
 }
@@ -234,10 +244,11 @@ Result<OutputFile, SystemError> OutputFile::open(const NativeChar* path, OpenMod
   }
 
   NativeString temporary = folder_of(target) + ".bmp2epd-XXXXXX";
+  WatchedName watched(temporary.size());
   const int descriptor = mkstemp(temporary.data());
   // A folder that the user may not write, though the file in it may be written.
   if (descriptor < 0) return open_in_place(path, mode);
-  watch_temporary(temporary);
+  watched.watch(temporary);
 
   // The owner first: changing it clears the setuid and setgid bits, which are set after it.
   if (exists && (info.st_uid != geteuid() || info.st_gid != getegid()) &&

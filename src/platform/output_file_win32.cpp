@@ -27,15 +27,25 @@ extern "C" void remove_temporary_and_end(int signal_number) {
   std::raise(signal_number);
 }
 
-void watch_temporary(const NativeString& path) {
-  static std::unique_ptr<wchar_t[]> name;
-  auto copy = std::make_unique<wchar_t[]>(path.size() + 1);
-  std::wmemcpy(copy.get(), path.c_str(), path.size() + 1);
-  pending_temporary.store(copy.get());
-  name = std::move(copy);
-  std::signal(SIGINT, remove_temporary_and_end);
-  std::signal(SIGTERM, remove_temporary_and_end);
-}
+// Where the name of the temporary file that a signal must remove is kept: had before the file is
+// made, so that nothing between making it and watching it can fail.
+class WatchedName {
+ public:
+  explicit WatchedName(std::size_t length) : name_(std::make_unique<wchar_t[]>(length + 1)) {}
+
+  // From now on Ctrl-C or a termination request removes the file of this name.
+  void watch(const NativeString& path) noexcept {
+    std::wmemcpy(name_.get(), path.c_str(), path.size() + 1);
+    pending_temporary.store(name_.get());
+    static std::unique_ptr<wchar_t[]> watched;
+    watched = std::move(name_);
+    std::signal(SIGINT, remove_temporary_and_end);
+    std::signal(SIGTERM, remove_temporary_and_end);
+  }
+
+ private:
+  std::unique_ptr<wchar_t[]> name_;
+};
 
 int errno_for(DWORD error) {
   switch (error) {
@@ -67,13 +77,14 @@ std::optional<Temporary> create_temporary(const NativeString& folder, OpenMode m
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
     NativeString name = folder + L".bmp2epd-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(attempt);
+    WatchedName watched(name.size());
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return std::nullopt;
     }
-    watch_temporary(name);
+    watched.watch(name);
     // The line-end translation of a text stream belongs to its descriptor.
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
                                            mode == OpenMode::write_text ? _O_TEXT : _O_BINARY);
@@ -126,10 +137,13 @@ Result<OutputFile, SystemError> OutputFile::open(const NativeChar* path, OpenMod
     // Fails as opening the output fails, with the C runtime's errno.
     return open_in_place(path, mode);
   }
-  auto temporary = create_temporary(folder_of(path), mode);
+  // Had first: once the temporary file exists, nothing may fail before it is owned.
+  NativeString target = path;
+  const NativeString folder = folder_of(target);
+  auto temporary = create_temporary(folder, mode);
   // Where no temporary file can be made beside it, the output is written as a plain open does.
   if (!temporary) return open_in_place(path, mode);
-  return OutputFile(std::move(temporary->stream), path, std::move(temporary->name));
+  return OutputFile(std::move(temporary->stream), std::move(target), std::move(temporary->name));
 }
 
 bool same_file(const NativeChar* a, const NativeChar* b) {

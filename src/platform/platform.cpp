@@ -32,7 +32,7 @@ Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> byt
   return write_all(file, std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string system_error_text(int error_number) { return std::strerror(error_number); }
+const char* system_error_text(int error_number) { return std::strerror(error_number); }
 
 namespace {
 bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }

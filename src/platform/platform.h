@@ -62,7 +62,7 @@ Status<SystemError> write_all(std::FILE* file, std::span<const char> bytes);
 Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> bytes);
 
 // The system's text for an errno value, as its C library gives it.
-std::string system_error_text(int error_number);
+const char* system_error_text(int error_number);
 
 // A block for a band of rows, a plane or a piece of text, uninitialised: whatever fills it
 // writes every byte that is read. Freed as it was had.
@@ -85,5 +85,20 @@ std::string wide_to_8bit(std::wstring_view text);
 
 // The 8-bit text for a native string: wide_to_8bit on Windows; elsewhere the bytes pass through.
 std::string to_8bit(NativeStringView text);
+
+// A native string's 8-bit text for printing with "%.*s": on POSIX the bytes themselves, so that
+// printing a path needs no memory; on Windows its to_8bit() text.
+class PrintedText {
+ public:
+  explicit PrintedText(NativeStringView text);
+  int size() const { return static_cast<int>(text_.size()); }
+  const char* data() const { return text_.data(); }
+
+ private:
+#ifdef _WIN32
+  std::string converted_;
+#endif
+  std::string_view text_;
+};
 
 }  // namespace bmp2epd

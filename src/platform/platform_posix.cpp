@@ -1,4 +1,5 @@
 // Files and memory on POSIX systems.
+#include <cstddef>
 #include <limits>
 
 #include "platform/platform.h"
@@ -31,6 +32,8 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return std::string(text); }
+
+PrintedText::PrintedText(NativeStringView text) : text_(text) {}
 
 LargeBuffer allocate_large_buffer(std::size_t size) {
   // Whole pages: the kernel copies a read into a page-aligned buffer fastest.

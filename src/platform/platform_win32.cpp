@@ -1,4 +1,5 @@
 // Files and memory on Windows: files are opened by their wide-character names.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -27,6 +28,9 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
+
+PrintedText::PrintedText(NativeStringView text)
+    : converted_(wide_to_8bit(text)), text_(converted_) {}
 
 LargeBuffer allocate_large_buffer(std::size_t size) {
   constexpr std::align_val_t alignment{alignof(std::max_align_t)};

@@ -1,7 +1,6 @@
 #include "preview/messages.h"
 
 #include <cinttypes>
-#include <string>
 
 namespace bmp2epd::preview {
 
@@ -19,25 +18,29 @@ const char* doing_text(Doing doing) {
 }  // namespace
 
 void Console::usage(NativeStringView program_name) const {
+  const PrintedText program(program_name);
   std::fprintf(out_, "Usage:\n");
-  std::fprintf(out_, "  %s [grey2bpp_and_red1bpp] [preview]\n", to_8bit(program_name).c_str());
+  std::fprintf(out_, "  %.*s [grey2bpp_and_red1bpp] [preview]\n", program.size(), program.data());
   std::fprintf(out_, "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n");
   std::fprintf(out_, "  [preview] is 24-bit BMP of what the panel shows\n");
 }
 
 void Console::reading_source(NativeStringView source_path) const {
-  std::fprintf(out_, "Reading C source: %s\n", to_8bit(source_path).c_str());
+  const PrintedText source(source_path);
+  std::fprintf(out_, "Reading C source: %.*s\n", source.size(), source.data());
 }
 
 void Console::source_fault(NativeStringView source_path, std::int64_t line,
                            const std::string& message) const {
-  std::fprintf(out_, "Error in \"%s\" at line %" PRId64 ": %s\n", to_8bit(source_path).c_str(),
+  const PrintedText source(source_path);
+  std::fprintf(out_, "Error in \"%.*s\" at line %" PRId64 ": %s\n", source.size(), source.data(),
                line, message.c_str());
 }
 
 void Console::preview_is_source(NativeStringView preview_path) const {
-  std::fprintf(out_, "Error: the preview file is the C source: \"%s\"\n",
-               to_8bit(preview_path).c_str());
+  const PrintedText preview(preview_path);
+  std::fprintf(out_, "Error: the preview file is the C source: \"%.*s\"\n", preview.size(),
+               preview.data());
 }
 
 void Console::too_large(std::int32_t width, std::int32_t height) const {
@@ -54,12 +57,14 @@ void Console::size_and_counts(std::int32_t width, std::int32_t height,
 }
 
 void Console::wrote_preview(NativeStringView preview_path) const {
-  std::fprintf(out_, "Wrote \"%s\" as the preview bitmap.\n", to_8bit(preview_path).c_str());
+  const PrintedText preview(preview_path);
+  std::fprintf(out_, "Wrote \"%.*s\" as the preview bitmap.\n", preview.size(), preview.data());
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
-  std::fprintf(out_, "Error# %d: %s %s: \"%s\"\n", error_number,
-               system_error_text(error_number).c_str(), doing_text(doing), to_8bit(path).c_str());
+  const PrintedText shown(path);
+  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
+               doing_text(doing), shown.size(), shown.data());
 }
 
 void Console::out_of_memory() const {

@@ -24,33 +24,34 @@ std::string CapturedConsole::text() const {
   return text;
 }
 
-namespace {
-
-template <typename Run>
-ToolRun run_here(const std::string& program, const std::vector<std::filesystem::path>& args,
-                 std::FILE* console, Run run) {
-  std::vector<bmp2epd::NativeString> words{std::filesystem::path(program).native()};
-  for (const auto& arg : args) words.push_back(arg.native());
-  std::vector<const bmp2epd::NativeChar*> argv;
-  for (const auto& word : words) argv.push_back(word.c_str());
-  if (console != nullptr) return {run(argv, console), ""};
-  const CapturedConsole captured;
-  const int status = run(argv, captured.stream());
-  return {status, captured.text()};
+Arguments::Arguments(const std::string& program, const std::vector<std::filesystem::path>& args) {
+  words_.push_back(std::filesystem::path(program).native());
+  for (const auto& arg : args) words_.push_back(arg.native());
+  for (const auto& word : words_) pointers_.push_back(word.c_str());
 }
 
-}  // namespace
+int run_tool_with(const Arguments& args, std::FILE* console, bmp2epd::InstructionSet set) {
+  return bmp2epd::run_bmp2epd(args.argv(), console, set);
+}
+
+int run_preview_with(const Arguments& args, std::FILE* console) {
+  return bmp2epd::run_preview(args.argv(), console);
+}
 
 ToolRun run_tool_here(const std::vector<std::filesystem::path>& args, bmp2epd::InstructionSet set,
                       std::FILE* console) {
-  return run_here(tool_program_name(), args, console, [set](const auto& argv, std::FILE* out) {
-    return bmp2epd::run_bmp2epd(argv, out, set);
-  });
+  const Arguments arguments(tool_program_name(), args);
+  if (console != nullptr) return {run_tool_with(arguments, console, set), ""};
+  const CapturedConsole captured;
+  const int status = run_tool_with(arguments, captured.stream(), set);
+  return {status, captured.text()};
 }
 
 ToolRun run_preview_here(const std::vector<std::filesystem::path>& args) {
-  return run_here(preview_program_name(), args, nullptr,
-                  [](const auto& argv, std::FILE* out) { return bmp2epd::run_preview(argv, out); });
+  const Arguments arguments(preview_program_name(), args);
+  const CapturedConsole captured;
+  const int status = run_preview_with(arguments, captured.stream());
+  return {status, captured.text()};
 }
 
 }  // namespace test

@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "planes/instruction_set.h"
+#include "platform/platform.h"
 #include "support/tool_runner.h"
 
 namespace test {
@@ -29,8 +30,25 @@ class CapturedConsole {
   std::FILE* stream_;
 };
 
-// bmp2epd's and bmp2epd-preview's drivers with these arguments after the program name; the
-// console text has "\n" line ends on every platform.
+// A program's argument vector, made before the run, so that a run allocates only what the
+// program itself does.
+class Arguments {
+ public:
+  Arguments(const std::string& program, const std::vector<std::filesystem::path>& args);
+  std::span<const bmp2epd::NativeChar* const> argv() const { return pointers_; }
+
+ private:
+  std::vector<bmp2epd::NativeString> words_;
+  std::vector<const bmp2epd::NativeChar*> pointers_;
+};
+
+// bmp2epd's driver, and bmp2epd-preview's, on the arguments: their statuses.
+int run_tool_with(const Arguments& args, std::FILE* console,
+                  bmp2epd::InstructionSet set = bmp2epd::fastest_instruction_set());
+int run_preview_with(const Arguments& args, std::FILE* console);
+
+// The same with these arguments after the program name; the console text has "\n" line ends on
+// every platform.
 ToolRun run_tool_here(const std::vector<std::filesystem::path>& args,
                       bmp2epd::InstructionSet set = bmp2epd::fastest_instruction_set(),
                       std::FILE* console = nullptr);
