@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "c_source/text_output.h"
 #include "planes/instruction_set.h"
 #include "planes/plane_layout.h"
 #include "platform/platform.h"
@@ -35,24 +36,12 @@ class CSourceWriter {
   Status<SystemError> finish();
 
  private:
-  CSourceWriter(std::FILE* out, const PlaneLayout& layout, InstructionSet set, LargeBuffer text,
-                std::size_t capacity);
+  CSourceWriter(TextOutput text, const PlaneLayout& layout, InstructionSet set)
+      : text_(std::move(text)), layout_(layout), set_(set) {}
 
-  // Room for up to size bytes at the returned position (size at most the smallest buffer);
-  // commit says where the text written there ends.
-  char* reserve(std::size_t size);
-  void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_start()); }
-  void append(std::string_view piece);
-  void flush();
-  char* text_start() const { return reinterpret_cast<char*>(text_.get()); }
-
-  std::FILE* out_;
+  TextOutput text_;
   PlaneLayout layout_;
   InstructionSet set_;
-  LargeBuffer text_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
-  int write_error_ = 0;
   std::int32_t rows_ended_ = 0;  // of the current plane
   bool row_started_ = false;     // whether the current row has its first byte
 };
