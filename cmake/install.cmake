@@ -1,13 +1,19 @@
-# What `cmake --install` and CPack put where: the two programs, their manual pages, and a
-# CMake package (bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview and bmp2epd_add_picture).
+# What `cmake --install` and CPack put where: the programs, their manual pages, and a CMake
+# package (bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview, bmp2epd::bmp2epd-layout and
+# bmp2epd_add_picture).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(BMP2EPD_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/bmp2epd")
 
-install(TARGETS bmp2epd bmp2epd-preview EXPORT bmp2epdTargets
-        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES man/bmp2epd.1 man/bmp2epd-preview.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+set(programs bmp2epd bmp2epd-preview)
+set(manual_pages man/bmp2epd.1 man/bmp2epd-preview.1)
+if(TARGET bmp2epd-layout)
+  list(APPEND programs bmp2epd-layout)
+  list(APPEND manual_pages man/bmp2epd-layout.1)
+endif()
+install(TARGETS ${programs} EXPORT bmp2epdTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE_DIR}")
 
 configure_package_config_file(cmake/bmp2epdConfig.cmake.in

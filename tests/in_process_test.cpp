@@ -19,15 +19,6 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-std::vector<std::string> listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class InProcess : public testing::Test {
  protected:
   ScratchDir dir;
@@ -47,6 +38,15 @@ class InProcess : public testing::Test {
 };
 
 #ifdef __linux__
+
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The temporary file cannot get the old file's permission bits: the old output stays.
 TEST_F(InProcess, APermissionChangeThatFailsKeepsTheOldOutput) {

@@ -12,6 +12,7 @@
 #include "support/bmp_builder.h"
 #include "support/console_lines.h"
 #include "support/reference_output.h"
+#include "support/sanitizers.h"
 #include "support/shell.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -352,18 +353,8 @@ TEST_F(OutputFile, AnInterruptedRunRemovesItsTemporaryFile) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BMP2EPD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BMP2EPD_SANITIZED 1
-#endif
-#endif
-
 TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
-#ifdef BMP2EPD_SANITIZED
-  GTEST_SKIP() << "a sanitized program cannot start under a memory limit";
-#else
+  if (sanitized) GTEST_SKIP() << "a sanitized program cannot start under a memory limit";
   // 40000 x 10000 pixels in a sparse file: its red plane alone takes 50 MB, and nothing of
   // the file is read before that memory is asked for.
   const fs::path large = dir / "large.bmp";
@@ -379,7 +370,6 @@ TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(read_file(output), old_text);
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"large.bmp", "picture.c"}));
-#endif
 }
 
 // A signal at any moment of a short run, from before its temporary file exists to after it has

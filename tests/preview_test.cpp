@@ -10,6 +10,7 @@
 #include "support/console_lines.h"
 #include "support/in_process.h"
 #include "support/reference_output.h"
+#include "support/sanitizers.h"
 #include "support/shell.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
@@ -179,6 +180,7 @@ TEST_F(Preview, ThePreviewThatIsTheSourceIsNamedAsItWasGiven) {
 // Valid macros for a picture of 2147483647 x 1 pixels, then 2 GiB of NUL bytes with no line
 // end: the first NUL ends the reading, within a small memory limit, and the fault is the text's.
 TEST_F(Preview, JunkAfterAValidHeadIsRefusedAtItsFirstByte) {
+  if (sanitized) GTEST_SKIP() << "a sanitized program cannot start under a memory limit";
   write_file(source,
              "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (2147483647)\n"
              "#define WIDTH_GREY_BYTES (536870912)\n#define WIDTH_RED_BYTES  (268435456)\n");

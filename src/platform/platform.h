@@ -86,6 +86,11 @@ std::string wide_to_8bit(std::wstring_view text);
 // The 8-bit text for a native string: wide_to_8bit on Windows; elsewhere the bytes pass through.
 std::string to_8bit(NativeStringView text);
 
+// A native string as UTF-8, and back, for libraries that take UTF-8 text (an option parser): the
+// bytes themselves on POSIX; on Windows valid UTF-16 text comes back as it was.
+std::string native_to_utf8(NativeStringView text);
+NativeString utf8_to_native(std::string_view text);
+
 // A native string's 8-bit text for printing with "%.*s": on POSIX the bytes themselves, so that
 // printing a path needs no memory; on Windows its to_8bit() text.
 class PrintedText {

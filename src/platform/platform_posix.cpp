@@ -33,6 +33,9 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 
 std::string to_8bit(NativeStringView text) { return std::string(text); }
 
+std::string native_to_utf8(NativeStringView text) { return std::string(text); }
+NativeString utf8_to_native(std::string_view text) { return NativeString(text); }
+
 PrintedText::PrintedText(NativeStringView text) : text_(text) {}
 
 LargeBuffer allocate_large_buffer(std::size_t size) {

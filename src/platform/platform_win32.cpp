@@ -1,4 +1,6 @@
 // Files and memory on Windows: files are opened by their wide-character names.
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +30,25 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
+
+std::string native_to_utf8(NativeStringView text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+NativeString utf8_to_native(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  NativeString wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units);
+  return wide;
+}
 
 PrintedText::PrintedText(NativeStringView text)
     : converted_(wide_to_8bit(text)), text_(converted_) {}

@@ -100,6 +100,19 @@ std::string preview_error_line(int error, const std::string& doing, const Shown&
 
 const std::string preview_out_of_memory = "Error: not enough memory for this picture\n";
 
+std::string layout_usage() {
+  return "Usage:\n  " + layout_program_name() +
+         " [options] LAYOUT PLANES OUT\n"
+         "  LAYOUT is bwr (a black and a red plane), bw (a black plane) or grey4 (2 bits a pixel)\n"
+         "  PLANES is C source written by bmp2epd\n"
+         "  OUT is C source of the picture in LAYOUT\n"
+         "  --help shows the options\n";
+}
+
+std::string layout_is_source_line(const Shown& layout) {
+  return "Error: the layout file is the C source: \"" + layout.text + "\"\n";
+}
+
 std::string with_last_line_replaced(const std::string& output, const std::string& line) {
   const auto last = output.rfind('\n', output.size() - 2);
   return output.substr(0, last + 1) + line;

@@ -50,6 +50,10 @@ std::string preview_wrote_line(const Shown& preview);
 std::string preview_error_line(int error, const std::string& doing, const Shown& path);
 extern const std::string preview_out_of_memory;
 
+// bmp2epd-layout
+std::string layout_usage();
+std::string layout_is_source_line(const Shown& layout);
+
 // A successful run's console text with its last line (the "Wrote" or "Complete." line)
 // put in place of another.
 std::string with_last_line_replaced(const std::string& output, const std::string& line);

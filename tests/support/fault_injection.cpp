@@ -6,18 +6,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/sanitizers.h"
+
 #if defined(__linux__) && defined(__GLIBC__)
 #include <dlfcn.h>
 #include <sys/stat.h>
 #define BMP2EPD_TEST_INTERPOSES 1
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BMP2EPD_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BMP2EPD_TEST_SANITIZED 1
-#endif
 #endif
 
 namespace {

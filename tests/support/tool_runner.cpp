@@ -15,6 +15,7 @@ namespace test {
 
 std::string tool_program_name() { return BMP2EPD_EXE; }
 std::string preview_program_name() { return BMP2EPD_PREVIEW_EXE; }
+std::string layout_program_name() { return BMP2EPD_LAYOUT_EXE; }
 
 #ifdef _WIN32
 

@@ -12,10 +12,11 @@ struct ToolRun {
   std::string output;  // standard output, byte for byte
 };
 
-// The program names that bmp2epd and bmp2epd-preview are started with, as their usage texts
-// show them.
+// The program names that bmp2epd, bmp2epd-preview and bmp2epd-layout are started with, as their
+// usage texts show them.
 std::string tool_program_name();
 std::string preview_program_name();
+std::string layout_program_name();
 
 // Starts a program with these arguments after its name; waits for it to end.
 ToolRun run_program(const std::string& program, const std::vector<std::filesystem::path>& args);

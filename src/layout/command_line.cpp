@@ -1,0 +1,153 @@
+#include "layout/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <vector>
+
+namespace bmp2epd {
+
+namespace {
+
+bool is_identifier(const std::string& text) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+  for (const char c : text) {
+    const bool word =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) return false;
+  }
+  return true;
+}
+
+// The file name of a path, without its folders and its extension.
+NativeStringView stem_of(NativeStringView path) {
+  const auto folder_end = path.find_last_of(NativeStringView(
+#ifdef _WIN32
+      L"\\/:"
+#else
+      "/"
+#endif
+      ));
+  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
+  const auto dot = path.rfind(static_cast<NativeChar>('.'));
+  if (dot != NativeStringView::npos && dot != 0) path = path.substr(0, dot);
+  return path;
+}
+
+CommandLine refused(std::string line) {
+  CommandLine command;
+  command.action = CommandLine::Action::refused;
+  command.text = std::move(line);
+  return command;
+}
+
+// What the options that a layout does not take would say.
+std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid_given,
+                                       const std::string& red) {
+  if (kind == LayoutKind::bwr && !red.empty()) {
+    return "--red: the bwr layout has a red plane of its own";
+  }
+  if (kind == LayoutKind::bw && red == "dark-grey") {
+    return "--red: dark-grey is for grey4; bw takes black or white";
+  }
+  if (kind == LayoutKind::grey4 && ink_given) return "--ink: grey4 has no ink bit";
+  if (kind == LayoutKind::grey4 && mid_given) return "--mid: grey4 has a level for mid grey";
+  return "";
+}
+
+}  // namespace
+
+std::string identifier_for(NativeStringView file_name) {
+  std::string name = native_to_utf8(stem_of(file_name));
+  for (char& c : name) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!word) c = '_';
+  }
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "_");
+  return name;
+}
+
+CommandLine read_command_line(std::span<const NativeChar* const> args) {
+  CLI::App app{
+      "Writes a picture that bmp2epd converted in the layout that a display library "
+      "draws, as C source.",
+      "bmp2epd-layout"};
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", "bmp2epd-layout " BMP2EPD_VERSION);
+
+  std::string layout;
+  std::string planes;
+  std::string out;
+  std::string name;
+  std::string mid = "checker";
+  std::string red;
+  int ink = 1;
+  int rotate = 0;
+  int pad = 1;
+  app.add_option("LAYOUT", layout,
+                 "bwr (a black and a red plane), bw (a black plane) or grey4 (2 bits a pixel)")
+      ->required()
+      ->check(CLI::IsMember({"bwr", "bw", "grey4"}));
+  app.add_option("PLANES", planes, "C source written by bmp2epd")->required();
+  app.add_option("OUT", out, "the C source to write")->required();
+  app.add_option("--name", name,
+                 "the prefix of the macros and arrays (default: OUT's file name without its "
+                 "extension, made a C identifier)");
+  auto* mid_option = app.add_option("--mid", mid,
+                                    "mid grey on a 1-bit plane: checker (ink where "
+                                    "x + y is odd), white or black")
+                         ->check(CLI::IsMember({"checker", "white", "black"}));
+  app.add_option("--red", red,
+                 "red without a red plane: black (the default), white, or for grey4 dark-grey")
+      ->check(CLI::IsMember({"black", "dark-grey", "white"}));
+  auto* ink_option =
+      app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0")
+          ->check(CLI::IsMember({0, 1}));
+  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270")
+      ->check(CLI::IsMember({0, 90, 180, 270}));
+  app.add_option("--pad", pad, "pads each row with paper to a multiple of N pixels")
+      ->type_name("N")
+      ->check(CLI::Range(1, 65536));
+
+  std::vector<std::string> words;
+  for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
+  std::vector<const char*> argv{"bmp2epd-layout"};
+  for (const auto& word : words) argv.push_back(word.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    return CommandLine{CommandLine::Action::help, app.help(), {}, {}, {}};
+  } catch (const CLI::CallForVersion&) {
+    return CommandLine{CommandLine::Action::version, "bmp2epd-layout " BMP2EPD_VERSION, {}, {}, {}};
+  } catch (const CLI::ParseError& error) {
+    return refused(error.what());
+  }
+
+  static const std::map<std::string, LayoutKind> kinds = {
+      {"bwr", LayoutKind::bwr}, {"bw", LayoutKind::bw}, {"grey4", LayoutKind::grey4}};
+  static const std::map<std::string, MidGrey> mids = {
+      {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
+  static const std::map<std::string, RedAs> reds = {
+      {"black", RedAs::black}, {"dark-grey", RedAs::dark_grey}, {"white", RedAs::white}};
+  CommandLine command;
+  command.action = CommandLine::Action::run;
+  command.options.kind = kinds.at(layout);
+  if (const auto line = option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
+                                                   mid_option->count() != 0, red);
+      !line.empty()) {
+    return refused(line);
+  }
+  command.options.ink = ink;
+  command.options.mid = mids.at(mid);
+  command.options.red = red.empty() ? RedAs::black : reds.at(red);
+  command.options.rotate = rotate;
+  command.options.pad = pad;
+  command.planes = utf8_to_native(planes);
+  command.out = utf8_to_native(out);
+  if (!name.empty() && !is_identifier(name)) {
+    return refused("--name: \"" + name + "\" is not a C identifier");
+  }
+  command.options.name = name.empty() ? identifier_for(command.out) : name;
+  return command;
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,34 @@
+// bmp2epd-layout's command line: what it asks for, or why it cannot be run.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "layout/layout_options.h"
+#include "platform/platform.h"
+
+namespace bmp2epd {
+
+struct CommandLine {
+  enum class Action {
+    run,      // options, planes and out are set
+    help,     // text is the help
+    version,  // text is the version line
+    refused,  // text is the line that names what is wrong
+  };
+  Action action = Action::refused;
+  std::string text;
+  LayoutOptions options;
+  NativeString planes;
+  NativeString out;
+};
+
+// The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
+// --help, --version) and LAYOUT, PLANES and OUT.
+CommandLine read_command_line(std::span<const NativeChar* const> args);
+
+// A C identifier made of a file name without its extension: every other character becomes "_",
+// and one that would begin with a digit begins with "_".
+std::string identifier_for(NativeStringView file_name);
+
+}  // namespace bmp2epd

@@ -1,0 +1,17 @@
+// bmp2epd-layout from the command line to the C source file: the steps of one run, its console
+// messages and its exit status.
+#pragma once
+
+#include <cstdio>
+#include <span>
+
+#include "planes/instruction_set.h"
+#include "platform/platform.h"
+
+namespace bmp2epd {
+
+// Runs bmp2epd-layout on its argument vector (program name first), printing to console;
+// returns the exit status. The set must run here.
+int run_layout(std::span<const NativeChar* const> args, std::FILE* console, InstructionSet set);
+
+}  // namespace bmp2epd

@@ -1,0 +1,42 @@
+// What bmp2epd-layout is asked for: the layout that a display library draws, and how the panel's
+// classes go into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bmp2epd {
+
+enum class LayoutKind {
+  bwr,    // a black and a red plane, 1 bit a pixel each: black/white/red panels
+  bw,     // a black plane, 1 bit a pixel: black/white panels
+  grey4,  // 2 bits a pixel, 3 white to 0 black: four-grey panels
+};
+
+// Where mid grey goes on a 1-bit plane, which has no grey.
+enum class MidGrey {
+  checker,  // ink where x + y is odd, on the output's pixel positions
+  white,
+  black,
+};
+
+// Where red goes on a panel without red.
+enum class RedAs {
+  black,      // ink on a black plane; 0 on four greys
+  dark_grey,  // 1 on four greys
+  white,      // paper
+};
+
+struct LayoutOptions {
+  LayoutKind kind = LayoutKind::bwr;
+  int ink = 1;  // the bit of ink on a 1-bit plane; paper is the other
+  MidGrey mid = MidGrey::checker;
+  RedAs red = RedAs::black;
+  int rotate = 0;    // clockwise, in degrees: 0, 90, 180 or 270, before the layout
+  int pad = 1;       // rows padded with paper to a multiple of this many pixels
+  std::string name;  // the C identifier that the macros and arrays are named after
+};
+
+const char* layout_name(LayoutKind kind);
+
+}  // namespace bmp2epd

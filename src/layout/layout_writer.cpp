@@ -1,0 +1,175 @@
+#include "layout/layout_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "c_source/hex_text.h"
+#include "c_source/text_output.h"
+
+namespace bmp2epd {
+
+namespace {
+
+std::string upper_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+const char* mid_grey_text(MidGrey mid) {
+  switch (mid) {
+    case MidGrey::checker: return "mid grey as a checker";
+    case MidGrey::white: return "mid grey as white";
+    case MidGrey::black: return "mid grey as black";
+  }
+  return "";
+}
+
+const char* red_text(RedAs red) {
+  switch (red) {
+    case RedAs::black: return "red as black";
+    case RedAs::dark_grey: return "red as dark grey";
+    case RedAs::white: return "red as white";
+  }
+  return "";
+}
+
+// What the layout holds, for the comment's first line.
+std::string details(const LibraryLayout& layout, const LayoutOptions& options) {
+  std::string text;
+  if (options.kind != LayoutKind::grey4) {
+    text = "ink " + std::to_string(options.ink) + ", " + mid_grey_text(options.mid);
+  } else {
+    text = "3 white, 2 mid grey, 0 dark";
+  }
+  if (options.kind != LayoutKind::bwr) text += std::string(", ") + red_text(options.red);
+  if (options.rotate != 0) text += ", turned " + std::to_string(options.rotate) + " clockwise";
+  if (options.pad > 1) {
+    text += ", rows padded to " + std::to_string(options.pad) +
+            " pixels: " + std::to_string(layout.row_bytes()) + " bytes";
+  }
+  return text;
+}
+
+// The calls that draw the arrays, for the comment: the width that a call takes is the picture's
+// where the rows are as long as the call expects, else the padded rows' in pixels.
+std::vector<std::string> drawing_calls(const LibraryLayout& layout, const LayoutOptions& options) {
+  const std::string& n = options.name;
+  const std::string upper = upper_case(n);
+  const std::string height = upper + "_HEIGHT_PIXELS";
+  const std::int64_t w = layout.width();
+  const std::int64_t row = layout.row_bytes();
+  const auto width_for = [&](std::int64_t natural_row_bytes, int pixels_a_byte) {
+    return row == natural_row_bytes ? upper + "_WIDTH_PIXELS"
+                                    : upper + "_WIDTH_BYTES * " + std::to_string(pixels_a_byte);
+  };
+  std::vector<std::string> calls;
+  if (options.kind == LayoutKind::grey4) {
+    calls.push_back("GxEPD2_4G: display.drawGreyPixmap(" + n + "_grey, 2, x, y, " +
+                    width_for((w + 3) / 4, 4) + ", " + height + ");");
+    if (row % 2 == 0) {
+      calls.push_back("GxEPD2_4G: display.writeImage_4G(" + n + "_grey, 2, x, y, " +
+                      width_for((w + 7) / 8 * 2, 4) + ", " + height + ", false, false, true);");
+    }
+    calls.push_back("Waveshare: Paint_NewImage(image, " + width_for((w + 3) / 4, 4) + ", " +
+                    height + ", 0, WHITE); Paint_SetScale(4); Paint_DrawBitMap(" + n +
+                    "_grey); EPD_..._4GrayDisplay(image);");
+    return calls;
+  }
+  const std::string width = width_for((w + 7) / 8, 8);
+  const bool ink_is_one = options.ink == 1;
+  if (options.kind == LayoutKind::bwr) {
+    calls.push_back("GxEPD2_3C: display.drawImage(" + n + "_black, " + n + "_red, x, y, " + width +
+                    ", " + height + (ink_is_one ? ", true" : ", false") + ", false, true);");
+    if (ink_is_one) {
+      calls.push_back("Adafruit GFX: display.drawBitmap(x, y, " + n + "_black, " + width + ", " +
+                      height + ", GxEPD_BLACK); display.drawBitmap(x, y, " + n + "_red, " + width +
+                      ", " + height + ", GxEPD_RED);");
+    } else {
+      calls.push_back("Waveshare: Paint_NewImage(black_image, " + width + ", " + height +
+                      ", 0, WHITE); Paint_NewImage(red_image, ...) alike; Paint_SelectImage(" +
+                      "black_image); Paint_DrawBitMap(" + n + "_black); Paint_SelectImage(" +
+                      "red_image); Paint_DrawBitMap(" + n +
+                      "_red); EPD_..._Display(black_image, red_image);");
+    }
+    return calls;
+  }
+  if (ink_is_one) {
+    calls.push_back("Adafruit GFX: display.drawBitmap(x, y, " + n + "_black, " + width + ", " +
+                    height + ", GxEPD_BLACK);");
+  } else {
+    calls.push_back("Waveshare: Paint_NewImage(image, " + width + ", " + height +
+                    ", 0, WHITE); Paint_DrawBitMap(" + n + "_black); EPD_..._Display(image);");
+  }
+  return calls;
+}
+
+void write_head(TextOutput& text, const LibraryLayout& layout, const LayoutOptions& options,
+                NativeStringView planes_path) {
+  const std::string upper = upper_case(options.name);
+  const std::int64_t array_bytes = layout.row_bytes() * layout.height();
+  text.append("// " + options.name + ": " + std::to_string(layout.width()) + " x " +
+              std::to_string(layout.height()) + " pixels in the " + layout_name(options.kind) +
+              " layout (" + details(layout, options) + "), from \"");
+  text.append(comment_safe_path(planes_path));
+  text.append(
+      "\" by bmp2epd-layout.\n// Include it from one file only: it defines its arrays. "
+      "Drawn with:\n");
+  for (const auto& call : drawing_calls(layout, options)) text.append("//   " + call + "\n");
+  text.append(
+      "#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif !defined(PROGMEM)\n"
+      "#define PROGMEM\n#endif\n\n");
+  text.append("#define " + upper + "_WIDTH_PIXELS " + std::to_string(layout.width()) + "\n");
+  text.append("#define " + upper + "_HEIGHT_PIXELS " + std::to_string(layout.height()) + "\n");
+  text.append("#define " + upper + "_WIDTH_BYTES " + std::to_string(layout.row_bytes()) + "\n");
+  if (array_bytes > avr_array_limit) {
+    text.append("\n#if defined(__AVR__)\n#error \"" + options.name + ": each array takes " +
+                std::to_string(array_bytes) +
+                " bytes, and an AVR array holds at most 32767: build for a 32-bit target, or "
+                "make the picture smaller\"\n#endif\n");
+  }
+}
+
+void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a,
+                std::span<std::uint8_t> row, InstructionSet set) {
+  constexpr std::size_t bytes_a_piece = 4096;
+  for (std::int64_t y = 0; y < layout.height(); ++y) {
+    layout.make_row(a, y, row);
+    text.append("  ");
+    for (std::size_t start = 0; start < row.size(); start += bytes_a_piece) {
+      auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
+      char* out = text.reserve(piece.size() * hex_byte_length + hex_text_slack);
+      if (start == 0) {
+        out = put_first_hex_byte(piece[0], out);
+        piece = piece.subspan(1);
+      }
+      text.commit(put_hex_bytes(set, piece, out));
+    }
+    text.append(",\n");
+  }
+}
+
+}  // namespace
+
+Status<SystemError> write_layout(std::FILE* out, const LibraryLayout& layout,
+                                 const LayoutOptions& options, NativeStringView planes_path,
+                                 InstructionSet set) {
+  const auto row_bytes = static_cast<std::size_t>(layout.row_bytes());
+  const auto height = static_cast<std::size_t>(layout.height());
+  auto text = TextOutput::make(out, (5 * row_bytes + 4) * height * layout.arrays().size() + 2048);
+  const LargeBuffer row = allocate_large_buffer(row_bytes);
+  if (!text || !row) return SystemError{ENOMEM};
+  write_head(*text, layout, options, planes_path);
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    text->append("\nconst unsigned char " + options.name + "_" +
+                 std::string(layout.arrays()[a].suffix) + "[] PROGMEM = {\n");
+    write_rows(*text, layout, a, std::span(row.get(), row_bytes), set);
+    text->append("};\n");
+  }
+  return text->finish();
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,168 @@
+#include "layout/library_layout.h"
+
+#include <algorithm>
+
+#include "planes/plane_layout.h"
+
+namespace bmp2epd {
+
+namespace {
+
+constexpr unsigned four_grey_white = 3;
+constexpr unsigned pixels_a_group = grey_pixels_a_byte;
+
+// Table entries for one array: two parities, 256 grey bytes, 16 sets of four red bits.
+constexpr std::size_t entries_an_array = 2 * 256 * 16;
+
+std::size_t table_index(std::size_t array, unsigned parity, unsigned grey, unsigned red) {
+  return ((array * 2 + parity) * 256 + grey) * 16 + red;
+}
+
+// Puts pixel x's value of bits bits into a row, the leftmost pixel in the highest bits.
+void put_value(std::span<std::uint8_t> row, std::int64_t x, int bits, unsigned value) {
+  const auto pixels_a_byte = static_cast<std::int64_t>(8 / bits);
+  const unsigned mask = (1U << bits) - 1;
+  const auto shift = static_cast<unsigned>((pixels_a_byte - 1 - x % pixels_a_byte) * bits);
+  auto& byte = row[static_cast<std::size_t>(x / pixels_a_byte)];
+  byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | value << shift);
+}
+
+}  // namespace
+
+const char* layout_name(LayoutKind kind) {
+  switch (kind) {
+    case LayoutKind::bwr: return "bwr";
+    case LayoutKind::bw: return "bw";
+    case LayoutKind::grey4: return "grey4";
+  }
+  return "";
+}
+
+LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& options)
+    : planes_(planes), options_(options) {
+  const bool turned = options.rotate == 90 || options.rotate == 270;
+  width_ = turned ? planes.height : planes.width;
+  height_ = turned ? planes.width : planes.height;
+  switch (options.kind) {
+    case LayoutKind::bwr: arrays_ = {{"black", 1}, {"red", 1}}; break;
+    case LayoutKind::bw: arrays_ = {{"black", 1}}; break;
+    case LayoutKind::grey4: arrays_ = {{"grey", 2}}; break;
+  }
+  const std::int64_t pad = options.pad;
+  const std::int64_t padded_width = (width_ + pad - 1) / pad * pad;
+  row_bytes_ = (padded_width * arrays_.front().bits_a_pixel + 7) / 8;
+
+  if (options.rotate != 0) return;
+  four_pixels_.resize(arrays_.size() * entries_an_array);
+  for (std::size_t a = 0; a < arrays_.size(); ++a) {
+    for (unsigned parity = 0; parity < 2; ++parity) {
+      for (unsigned grey = 0; grey < 256; ++grey) {
+        for (unsigned red = 0; red < 16; ++red) {
+          unsigned packed = 0;
+          for (unsigned k = 0; k < pixels_a_group; ++k) {
+            const Pixel pixel{grey >> grey_shift_of(k) & 3U, (red >> (3 - k) & 1U) != 0};
+            packed = packed << arrays_[a].bits_a_pixel | value_of(a, pixel, k, parity);
+          }
+          four_pixels_[table_index(a, parity, grey, red)] = static_cast<std::uint8_t>(packed);
+        }
+      }
+    }
+  }
+}
+
+LibraryLayout::Pixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
+  const std::int64_t w = planes_.width;
+  const std::int64_t h = planes_.height;
+  std::int64_t sx = x;
+  std::int64_t sy = y;
+  switch (options_.rotate) {
+    case 90: sx = y, sy = h - 1 - x; break;  // clockwise: the left column becomes the top row
+    case 180: sx = w - 1 - x, sy = h - 1 - y; break;
+    case 270: sx = w - 1 - y, sy = x; break;
+    default: break;
+  }
+  const auto row = static_cast<std::size_t>(sy);
+  const std::uint8_t grey = planes_.grey[row * static_cast<std::size_t>(planes_.grey_row_bytes) +
+                                         static_cast<std::size_t>(grey_byte_of(sx))];
+  const std::uint8_t red = planes_.red[row * static_cast<std::size_t>(planes_.red_row_bytes) +
+                                       static_cast<std::size_t>(red_byte_of(sx))];
+  return {grey >> grey_shift_of(sx) & 3U, (red >> red_shift_of(sx) & 1U) != 0};
+}
+
+unsigned LibraryLayout::paper(std::size_t a) const {
+  return arrays_[a].bits_a_pixel == 2 ? four_grey_white : 1U - static_cast<unsigned>(options_.ink);
+}
+
+unsigned LibraryLayout::value_of(std::size_t a, Pixel pixel, std::int64_t x, std::int64_t y) const {
+  if (options_.kind == LayoutKind::grey4) {
+    if (!pixel.red) return four_grey_white - pixel.level;  // the levels run the other way
+    switch (options_.red) {
+      case RedAs::black: return 0;
+      case RedAs::dark_grey: return 1;
+      case RedAs::white: return four_grey_white;
+    }
+  }
+  const bool mid_grey_ink =
+      options_.mid == MidGrey::black || (options_.mid == MidGrey::checker && ((x + y) & 1) != 0);
+  const bool grey_ink = pixel.level >= 2 || (pixel.level == 1 && mid_grey_ink);
+  bool ink = false;
+  if (options_.kind == LayoutKind::bwr) {
+    ink = a == 0 ? !pixel.red && grey_ink : pixel.red;
+  } else {
+    ink = pixel.red ? options_.red != RedAs::white : grey_ink;
+  }
+  return ink ? static_cast<unsigned>(options_.ink) : paper(a);
+}
+
+void LibraryLayout::make_row(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const {
+  const int bits = arrays_[a].bits_a_pixel;
+  const unsigned paper_bits = paper(a);
+  // Paper in every pixel of the byte.
+  unsigned paper_byte = 0;
+  for (int shift = 0; shift < 8; shift += bits) paper_byte |= paper_bits << shift;
+  std::fill(row.begin(), row.end(), static_cast<std::uint8_t>(paper_byte));
+  if (options_.rotate == 0) {
+    make_row_unturned(a, y, row);
+    return;
+  }
+  // A turned picture, pixel by pixel.
+  for (std::int64_t x = 0; x < width_; ++x) {
+    put_value(row, x, bits, value_of(a, pixel_at(x, y), x, y));
+  }
+}
+
+void LibraryLayout::make_row_unturned(std::size_t a, std::int64_t y,
+                                      std::span<std::uint8_t> row) const {
+  const auto source_row = static_cast<std::size_t>(y);
+  const std::uint8_t* grey =
+      planes_.grey.data() + source_row * static_cast<std::size_t>(planes_.grey_row_bytes);
+  const std::uint8_t* red =
+      planes_.red.data() + source_row * static_cast<std::size_t>(planes_.red_row_bytes);
+  // x is a multiple of four: its parity with y is y's.
+  const auto parity = static_cast<unsigned>(y & 1);
+  const std::size_t whole = static_cast<std::size_t>(width_) / pixels_a_group;
+  const std::uint8_t* table = four_pixels_.data() + table_index(a, parity, 0, 0);
+  if (arrays_[a].bits_a_pixel == 2) {
+    for (std::size_t g = 0; g < whole; ++g) {
+      const unsigned red_bits = g % 2 == 0 ? red[g / 2] >> 4 : red[g / 2] & 15U;
+      row[g] = table[grey[g] * 16U + red_bits];
+    }
+  } else {
+    for (std::size_t g = 0; g + 1 < whole; g += 2) {
+      const unsigned high = table[grey[g] * 16U + (red[g / 2] >> 4)];
+      const unsigned low = table[grey[g + 1] * 16U + (red[g / 2] & 15U)];
+      row[g / 2] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (whole % 2 != 0) {
+      const std::size_t g = whole - 1;
+      const unsigned high = table[grey[g] * 16U + (red[g / 2] >> 4)];
+      row[g / 2] = static_cast<std::uint8_t>(high << 4 | (row[g / 2] & 15U));
+    }
+  }
+  // The last pixels of a row whose width is not a multiple of four, one at a time.
+  for (auto x = static_cast<std::int64_t>(whole * pixels_a_group); x < width_; ++x) {
+    put_value(row, x, arrays_[a].bits_a_pixel, value_of(a, pixel_at(x, y), x, y));
+  }
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,81 @@
+#include "layout/messages.h"
+
+#include <cinttypes>
+
+namespace bmp2epd::layout {
+
+namespace {
+
+const char* doing_text(Doing doing) {
+  switch (doing) {
+    case Doing::reading_the_source: return "reading the C source";
+    case Doing::opening_the_layout: return "opening the layout file";
+    case Doing::writing_the_layout: return "writing the layout file";
+  }
+  return "";
+}
+
+}  // namespace
+
+void Console::usage(NativeStringView program_name) const {
+  const PrintedText program(program_name);
+  std::fprintf(out_, "Usage:\n");
+  std::fprintf(out_, "  %.*s [options] LAYOUT PLANES OUT\n", program.size(), program.data());
+  std::fprintf(out_,
+               "  LAYOUT is bwr (a black and a red plane), bw (a black plane) or grey4 "
+               "(2 bits a pixel)\n");
+  std::fprintf(out_, "  PLANES is C source written by bmp2epd\n");
+  std::fprintf(out_, "  OUT is C source of the picture in LAYOUT\n");
+  std::fprintf(out_, "  --help shows the options\n");
+}
+
+void Console::text(const std::string& text) const {
+  std::fprintf(out_, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+}
+
+void Console::refused(const std::string& why) const {
+  std::fprintf(out_, "Error: %s\n", why.c_str());
+}
+
+void Console::reading_source(NativeStringView source_path) const {
+  const PrintedText source(source_path);
+  std::fprintf(out_, "Reading C source: %.*s\n", source.size(), source.data());
+}
+
+void Console::source_fault(NativeStringView source_path, std::int64_t line,
+                           const std::string& message) const {
+  const PrintedText source(source_path);
+  std::fprintf(out_, "Error in \"%.*s\" at line %" PRId64 ": %s\n", source.size(), source.data(),
+               line, message.c_str());
+}
+
+void Console::layout_is_source(NativeStringView layout_path) const {
+  const PrintedText layout(layout_path);
+  std::fprintf(out_, "Error: the layout file is the C source: \"%.*s\"\n", layout.size(),
+               layout.data());
+}
+
+void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
+                           const LayoutOptions& options) const {
+  const PrintedText shown(layout_path);
+  std::string arrays;
+  for (const auto& array : layout.arrays()) {
+    if (!arrays.empty()) arrays += " and ";
+    arrays += options.name + "_" + std::string(array.suffix);
+  }
+  std::fprintf(out_, "Wrote \"%.*s\": %" PRId64 " x %" PRId64 " pixels in the %s layout, as %s.\n",
+               shown.size(), shown.data(), layout.width(), layout.height(),
+               layout_name(options.kind), arrays.c_str());
+}
+
+void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
+  const PrintedText shown(path);
+  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
+               doing_text(doing), shown.size(), shown.data());
+}
+
+void Console::out_of_memory() const {
+  std::fprintf(out_, "Error: not enough memory for this picture\n");
+}
+
+}  // namespace bmp2epd::layout

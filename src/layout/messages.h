@@ -1,0 +1,39 @@
+// Every line that bmp2epd-layout prints, in one place.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "layout/library_layout.h"
+#include "platform/platform.h"
+
+namespace bmp2epd::layout {
+
+// What a failed file operation was doing, for the errno line.
+enum class Doing { reading_the_source, opening_the_layout, writing_the_layout };
+
+class Console {
+ public:
+  explicit Console(std::FILE* out) : out_(out) {}
+
+  // The usage lines with the program name as it was invoked.
+  void usage(NativeStringView program_name) const;
+  // A line of its own: the help, the version, what is wrong with the command line.
+  void text(const std::string& text) const;
+  void refused(const std::string& why) const;
+  void reading_source(NativeStringView source_path) const;
+  void source_fault(NativeStringView source_path, std::int64_t line,
+                    const std::string& message) const;
+  void layout_is_source(NativeStringView layout_path) const;
+  void wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
+                    const LayoutOptions& options) const;
+  // "Error# <errno>: <system's text> <doing>: "<path>""
+  void errno_line(int error_number, Doing doing, NativeStringView path) const;
+  void out_of_memory() const;
+
+ private:
+  std::FILE* out_;
+};
+
+}  // namespace bmp2epd::layout

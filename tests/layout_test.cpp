@@ -1,0 +1,547 @@
+// bmp2epd-layout end to end: each layout drawn through a model of the display library call that
+// README gives for it, every pixel against the class that the preview shows for the picture,
+// and the command line's refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+
+#include "planes/pixel_class.h"
+#include "support/bmp_builder.h"
+#include "support/console_lines.h"
+#include "support/reference_output.h"
+#include "support/shell.h"
+#include "support/test_files.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// What a panel shows at a pixel.
+enum class Seen { white, light_grey, dark_grey, black, red };
+
+const char* seen_name(Seen seen) {
+  switch (seen) {
+    case Seen::white: return "white";
+    case Seen::light_grey: return "light grey";
+    case Seen::dark_grey: return "dark grey";
+    case Seen::black: return "black";
+    case Seen::red: return "red";
+  }
+  return "?";
+}
+
+struct Panel {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<Seen> pixels;
+
+  Panel(std::int64_t w, std::int64_t h)
+      : width(w), height(h), pixels(static_cast<std::size_t>(w * h), Seen::white) {}
+  Seen& at(std::int64_t x, std::int64_t y) {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
+  Seen at(std::int64_t x, std::int64_t y) const {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
+};
+
+// A written layout file, read back as a compiler reads its macros and arrays.
+struct LayoutFile {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t row_bytes = 0;
+  std::map<std::string, std::vector<std::uint8_t>> arrays;
+};
+
+LayoutFile read_layout(const std::string& text, const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  LayoutFile file;
+  const auto macro = [&](const std::string& suffix) {
+    std::smatch match;
+    const std::regex pattern("#define " + upper + "_" + suffix + " ([0-9]+)\r?\n");
+    EXPECT_TRUE(std::regex_search(text, match, pattern)) << suffix;
+    return std::stoll(match[1]);
+  };
+  file.width = macro("WIDTH_PIXELS");
+  file.height = macro("HEIGHT_PIXELS");
+  file.row_bytes = macro("WIDTH_BYTES");
+  for (const char* suffix : {"black", "red", "grey"}) {
+    const std::string head = "const unsigned char " + name + "_" + suffix + "[] PROGMEM = {";
+    const auto start = text.find(head);
+    if (start == std::string::npos) continue;
+    auto& bytes = file.arrays[suffix];
+    const auto end = text.find("};", start);
+    std::string body = text.substr(start + head.size(), end - start - head.size());
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = body.find("0x", at)) != std::string::npos; at += 2) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(body.substr(at + 2, 2), nullptr, 16)));
+    }
+    for (const char c : body) lines += c == '\n';
+    EXPECT_EQ(static_cast<std::int64_t>(lines) - 1, file.height) << "one row a line";
+    EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), file.row_bytes * file.height) << suffix;
+  }
+  return file;
+}
+
+// The display libraries' calls, as ../shared's notes on them say they read a bitmap.
+namespace library {
+
+bool bit_at(const std::vector<std::uint8_t>& bitmap, std::int64_t row_bytes, std::int64_t i,
+            std::int64_t j) {
+  return (bitmap.at(static_cast<std::size_t>(j * row_bytes + i / 8)) >> (7 - i % 8) & 1) != 0;
+}
+
+unsigned level_at(const std::vector<std::uint8_t>& bitmap, std::int64_t row_bytes, std::int64_t i,
+                  std::int64_t j) {
+  return bitmap.at(static_cast<std::size_t>(j * row_bytes + i / 4)) >> (6 - 2 * (i % 4)) & 3U;
+}
+
+Seen four_grey(unsigned level) {
+  constexpr Seen levels[] = {Seen::black, Seen::dark_grey, Seen::light_grey, Seen::white};
+  return levels[level];
+}
+
+// Adafruit GFX drawBitmap: rows of (w + 7) / 8 bytes; a 1 bit drawn in the colour, a 0 bit left.
+void draw_bitmap(Panel& panel, std::int64_t x, std::int64_t y,
+                 const std::vector<std::uint8_t>& bitmap, std::int64_t w, std::int64_t h,
+                 Seen colour) {
+  for (std::int64_t j = 0; j < h; ++j) {
+    for (std::int64_t i = 0; i < w; ++i) {
+      if (bit_at(bitmap, (w + 7) / 8, i, j)) panel.at(x + i, y + j) = colour;
+    }
+  }
+}
+
+// GxEPD2_3C drawImage: both planes straight to the controller, rows of (w + 7) / 8 bytes; ink is
+// a 0 bit, or with invert a 1 bit, in both; red ink shows red, else black ink black.
+void draw_image_3c(Panel& panel, const std::vector<std::uint8_t>& black,
+                   const std::vector<std::uint8_t>& red, std::int64_t x, std::int64_t y,
+                   std::int64_t w, std::int64_t h, bool invert) {
+  for (std::int64_t j = 0; j < h; ++j) {
+    for (std::int64_t i = 0; i < w; ++i) {
+      const bool black_ink = bit_at(black, (w + 7) / 8, i, j) == invert;
+      const bool red_ink = bit_at(red, (w + 7) / 8, i, j) == invert;
+      panel.at(x + i, y + j) = red_ink ? Seen::red : black_ink ? Seen::black : Seen::white;
+    }
+  }
+}
+
+// GxEPD2_4G drawGreyPixmap: rows of (w + 3) / 4 bytes, 3 white to 0 black.
+void draw_grey_pixmap(Panel& panel, const std::vector<std::uint8_t>& bitmap, std::int64_t x,
+                      std::int64_t y, std::int64_t w, std::int64_t h) {
+  for (std::int64_t j = 0; j < h; ++j) {
+    for (std::int64_t i = 0; i < w; ++i) {
+      panel.at(x + i, y + j) = four_grey(level_at(bitmap, (w + 3) / 4, i, j));
+    }
+  }
+}
+
+// GxEPD2_4G writeImage_4G: each row taken as w rounded up to 8 pixels, 2 bits each, all of
+// which reach the controller.
+void write_image_4g(Panel& panel, const std::vector<std::uint8_t>& bitmap, std::int64_t x,
+                    std::int64_t y, std::int64_t w, std::int64_t h) {
+  const std::int64_t padded = (w + 7) / 8 * 8;
+  for (std::int64_t j = 0; j < h; ++j) {
+    for (std::int64_t i = 0; i < padded; ++i) {
+      panel.at(x + i, y + j) = four_grey(level_at(bitmap, padded / 4, i, j));
+    }
+  }
+}
+
+// Waveshare: Paint_DrawBitMap copies WidthByte x HeightByte bytes into an image of that size;
+// EPD_*b_Display(black, red) shows red where the red image has a 0, else black where the black
+// image has one; a scale 4 image shows its levels, 3 white to 0 black.
+void display_two_images(Panel& panel, const std::vector<std::uint8_t>& black,
+                        const std::vector<std::uint8_t>* red) {
+  const std::int64_t width_byte = (panel.width + 7) / 8;
+  for (std::int64_t j = 0; j < panel.height; ++j) {
+    for (std::int64_t i = 0; i < panel.width; ++i) {
+      const bool red_ink = red != nullptr && !bit_at(*red, width_byte, i, j);
+      const bool black_ink = !bit_at(black, width_byte, i, j);
+      panel.at(i, j) = red_ink ? Seen::red : black_ink ? Seen::black : Seen::white;
+    }
+  }
+}
+
+void display_four_grey_image(Panel& panel, const std::vector<std::uint8_t>& image) {
+  for (std::int64_t j = 0; j < panel.height; ++j) {
+    for (std::int64_t i = 0; i < panel.width; ++i) {
+      panel.at(i, j) = four_grey(level_at(image, (panel.width + 3) / 4, i, j));
+    }
+  }
+}
+
+}  // namespace library
+
+struct Options {
+  const char* layout;
+  std::vector<std::string> flags;
+};
+
+// How each class of the picture must show for a layout's options, at a pixel of the drawn
+// picture (where a checker falls).
+Seen expected_colour(const Rgb& rgb, const Options& options, std::int64_t x, std::int64_t y) {
+  const auto pixel = bmp2epd::classify_pixel(rgb.r, rgb.g, rgb.b);
+  const auto flag = [&](const std::string& name, const std::string& fallback) {
+    for (std::size_t i = 0; i + 1 < options.flags.size(); ++i) {
+      if (options.flags[i] == name) return options.flags[i + 1];
+    }
+    return fallback;
+  };
+  const std::string layout = options.layout;
+  const std::string red = flag("--red", "black");
+  if (layout == "grey4") {
+    if (pixel.red)
+      return red == "white" ? Seen::white : red == "dark-grey" ? Seen::dark_grey : Seen::black;
+    return pixel.grey_level == 0   ? Seen::white
+           : pixel.grey_level == 1 ? Seen::light_grey
+                                   : Seen::black;
+  }
+  if (pixel.red) {
+    if (layout == "bwr") return Seen::red;
+    return red == "white" ? Seen::white : Seen::black;
+  }
+  if (pixel.grey_level == 0) return Seen::white;
+  if (pixel.grey_level == 3) return Seen::black;
+  const std::string mid = flag("--mid", "checker");
+  if (mid == "white") return Seen::white;
+  if (mid == "black") return Seen::black;
+  return (x + y) % 2 != 0 ? Seen::black : Seen::white;
+}
+
+// The picture turned clockwise.
+Picture turned(const Picture& picture, int degrees) {
+  if (degrees == 0) return picture;
+  const bool quarter = degrees == 90 || degrees == 270;
+  Picture out{
+      quarter ? picture.height : picture.width, quarter ? picture.width : picture.height, {}};
+  for (std::int32_t y = 0; y < out.height; ++y) {
+    for (std::int32_t x = 0; x < out.width; ++x) {
+      if (degrees == 90) out.pixels.push_back(picture.at(y, picture.height - 1 - x));
+      if (degrees == 180) {
+        out.pixels.push_back(picture.at(picture.width - 1 - x, picture.height - 1 - y));
+      }
+      if (degrees == 270) out.pixels.push_back(picture.at(picture.width - 1 - y, x));
+    }
+  }
+  return out;
+}
+
+class Layout : public testing::Test {
+ protected:
+  ScratchDir dir;
+  const fs::path picture_bmp = dir / "picture.bmp";
+  const fs::path planes = dir / "picture.c";
+  const fs::path out = dir / "picture.h";
+
+  // Converts the picture, then lays it out; the layout file read back.
+  LayoutFile lay_out(const Picture& picture, const Options& options) {
+    write_file(picture_bmp, make_bmp(picture));
+    EXPECT_EQ(run_tool({picture_bmp, planes}).status, 0);
+    std::vector<fs::path> args;
+    for (const auto& flag : options.flags) args.emplace_back(flag);
+    args.insert(args.end(), {options.layout, planes, out});
+    const auto run = run_program(layout_program_name(), args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return read_layout(read_file(out), "picture");
+  }
+
+  // Every pixel of the drawn panel against the class of the (turned) picture's pixel there.
+  static void expect_drawn(const Panel& panel, const Picture& picture, const Options& options,
+                           std::int64_t drawn_width) {
+    for (std::int64_t y = 0; y < picture.height; ++y) {
+      for (std::int64_t x = 0; x < panel.width; ++x) {
+        const Seen expected = x < drawn_width
+                                  ? expected_colour(picture.at(static_cast<std::int32_t>(x),
+                                                               static_cast<std::int32_t>(y)),
+                                                    options, x, y)
+                                  : Seen::white;  // padding is paper
+        ASSERT_EQ(panel.at(x, y), expected)
+            << "pixel (" << x << ", " << y << "): " << seen_name(panel.at(x, y)) << " for "
+            << seen_name(expected);
+      }
+    }
+  }
+};
+
+constexpr std::int32_t widths[] = {1, 7, 8, 9, 13, 20};
+
+// A picture of every class at every width, with rows that differ.
+Picture picture_of_width(std::int32_t width) { return asymmetric_picture(width, 5); }
+
+TEST_F(Layout, BlackWhiteRedThroughGxEPD2AndAdafruitGfx) {
+  const Options variants[] = {{"bwr", {}},
+                              {"bwr", {"--mid", "white"}},
+                              {"bwr", {"--mid", "black"}},
+                              {"bwr", {"--ink", "0"}},
+                              {"bwr", {"--ink", "0", "--mid", "black"}}};
+  for (const auto& options : variants) {
+    for (const std::int32_t width : widths) {
+      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
+                   ", width " + std::to_string(width));
+      const Picture picture = picture_of_width(width);
+      const LayoutFile file = lay_out(picture, options);
+      ASSERT_EQ(file.width, width);
+      ASSERT_EQ(file.height, 5);
+      ASSERT_EQ(file.row_bytes, (width + 7) / 8);
+      const bool ink_is_one = options.flags.empty() || options.flags[1] != "0";
+      Panel three_colour(width, 5);
+      library::draw_image_3c(three_colour, file.arrays.at("black"), file.arrays.at("red"), 0, 0,
+                             width, 5, ink_is_one);
+      expect_drawn(three_colour, picture, options, width);
+      Panel drawn(width, 5);
+      if (ink_is_one) {
+        library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), width, 5, Seen::black);
+        library::draw_bitmap(drawn, 0, 0, file.arrays.at("red"), width, 5, Seen::red);
+      } else {
+        library::display_two_images(drawn, file.arrays.at("black"), &file.arrays.at("red"));
+      }
+      expect_drawn(drawn, picture, options, width);
+    }
+  }
+}
+
+TEST_F(Layout, BlackWhiteThroughAdafruitGfxAndWaveshare) {
+  const Options variants[] = {{"bw", {}},
+                              {"bw", {"--red", "white"}},
+                              {"bw", {"--mid", "black", "--red", "black"}},
+                              {"bw", {"--ink", "0"}},
+                              {"bw", {"--ink", "0", "--red", "white"}}};
+  for (const auto& options : variants) {
+    for (const std::int32_t width : widths) {
+      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
+                   ", width " + std::to_string(width));
+      const Picture picture = picture_of_width(width);
+      const LayoutFile file = lay_out(picture, options);
+      ASSERT_EQ(file.arrays.size(), 1U);
+      Panel drawn(width, 5);
+      if (options.flags.empty() || options.flags[0] != "--ink") {
+        library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), width, 5, Seen::black);
+      } else {
+        library::display_two_images(drawn, file.arrays.at("black"), nullptr);
+      }
+      expect_drawn(drawn, picture, options, width);
+    }
+  }
+}
+
+// drawGreyPixmap and Waveshare's scale 4 take rows of (w + 3) / 4 bytes; writeImage_4G takes
+// rows padded to 8 pixels, --pad 8, whose padding reaches the panel as white.
+TEST_F(Layout, FourGreysThroughGxEPD2AndWaveshare) {
+  const Options variants[] = {{"grey4", {}},
+                              {"grey4", {"--red", "dark-grey"}},
+                              {"grey4", {"--red", "white"}},
+                              {"grey4", {"--pad", "8"}}};
+  for (const auto& options : variants) {
+    for (const std::int32_t width : widths) {
+      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
+                   ", width " + std::to_string(width));
+      const Picture picture = picture_of_width(width);
+      const LayoutFile file = lay_out(picture, options);
+      ASSERT_EQ(file.width, width);
+      const auto& grey = file.arrays.at("grey");
+      if (options.flags.empty() || options.flags[0] != "--pad") {
+        ASSERT_EQ(file.row_bytes, (width + 3) / 4);
+        Panel pixmap(width, 5);
+        library::draw_grey_pixmap(pixmap, grey, 0, 0, width, 5);
+        expect_drawn(pixmap, picture, options, width);
+        Panel image(width, 5);
+        library::display_four_grey_image(image, grey);
+        expect_drawn(image, picture, options, width);
+      } else {
+        ASSERT_EQ(file.row_bytes, (width + 7) / 8 * 2);
+        Panel controller((width + 7) / 8 * 8, 5);
+        library::write_image_4g(controller, grey, 0, 0, width, 5);
+        expect_drawn(controller, picture, options, width);
+      }
+    }
+  }
+}
+
+// Turned before the layout: a raw copy into a controller of the turned size shows what drawing
+// the picture pixel by pixel through the library's rotation shows, and what the turned picture
+// should.
+TEST_F(Layout, TurnedForAControllerOfTheOtherOrientation) {
+  const Picture picture = asymmetric_picture(13, 6);
+  for (const int degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    const Options options{"bwr", {"--rotate", std::to_string(degrees)}};
+    const LayoutFile file = lay_out(picture, options);
+    const Picture expected = turned(picture, degrees);
+    ASSERT_EQ(file.width, expected.width);
+    ASSERT_EQ(file.height, expected.height);
+    Panel controller(file.width, file.height);
+    library::draw_image_3c(controller, file.arrays.at("black"), file.arrays.at("red"), 0, 0,
+                           file.width, file.height, true);
+    expect_drawn(controller, expected, options, file.width);
+    if (degrees != 90) continue;
+    // setRotation(1): picture (x, y) lands at memory (WIDTH - 1 - y, x), WIDTH the memory's.
+    const LayoutFile flat = lay_out(picture, {"bwr", {}});
+    for (std::int64_t y = 0; y < picture.height; ++y) {
+      for (std::int64_t x = 0; x < picture.width; ++x) {
+        const bool black = library::bit_at(flat.arrays.at("black"), flat.row_bytes, x, y);
+        const bool red = library::bit_at(flat.arrays.at("red"), flat.row_bytes, x, y);
+        const Seen through_rotation = red ? Seen::red : black ? Seen::black : Seen::white;
+        const Seen raw = controller.at(file.width - 1 - y, x);
+        // A checker falls on the drawn pixel's position, which turning moves.
+        const Rgb& rgb = picture.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+        const auto pixel = bmp2epd::classify_pixel(rgb.r, rgb.g, rgb.b);
+        if (pixel.grey_level == 1 && pixel.red == 0) continue;
+        ASSERT_EQ(raw, through_rotation) << "pixel (" << x << ", " << y << ")";
+      }
+    }
+  }
+}
+
+// Rows padded to any multiple: the picture's width stays, the rows grow, the padding is paper.
+TEST_F(Layout, PaddedRowsKeepThePicturesWidthAndAreFilledWithPaper) {
+  const Picture picture = asymmetric_picture(20, 3);
+  for (const char* ink : {"1", "0"}) {
+    SCOPED_TRACE(ink);
+    const Options options{"bwr", {"--ink", ink, "--pad", "16"}};
+    const LayoutFile file = lay_out(picture, options);
+    ASSERT_EQ(file.width, 20);
+    ASSERT_EQ(file.row_bytes, 4);
+    for (const auto& [suffix, bytes] : file.arrays) {
+      for (std::int64_t y = 0; y < 3; ++y) {
+        for (std::int64_t x = 20; x < 32; ++x) {
+          ASSERT_EQ(library::bit_at(bytes, 4, x, y), std::string(ink) == "0") << suffix;
+        }
+      }
+    }
+  }
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string line;
+};
+
+TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
+  write_file(picture_bmp, make_bmp(asymmetric_picture(9, 2)));
+  ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
+  const std::string p = planes.string();
+  const std::string o = out.string();
+  const Refusal refusals[] = {
+      {{}, "Error: LAYOUT is required"},
+      {{"bwr", p}, "Error: OUT is required"},
+      {{"rgb", p, o}, "Error: LAYOUT: rgb not in {bwr,bw,grey4}"},
+      {{"--rotate", "45", "bwr", p, o}, "Error: --rotate: 45 not in {0,90,180,270}"},
+      {{"--ink", "2", "bwr", p, o}, "Error: --ink: 2 not in {0,1}"},
+      {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey not in {checker,white,black}"},
+      {{"--pad", "0", "grey4", p, o}, "Error: --pad: Value 0 not in range 1 to 65536"},
+      {{"--frame", "bwr", p, o}, "Error: The following argument was not expected: --frame"},
+      {{"--red", "white", "bwr", p, o}, "Error: --red: the bwr layout has a red plane of its own"},
+      {{"--red", "dark-grey", "bw", p, o},
+       "Error: --red: dark-grey is for grey4; bw takes black or white"},
+      {{"--ink", "0", "grey4", p, o}, "Error: --ink: grey4 has no ink bit"},
+      {{"--mid", "white", "grey4", p, o}, "Error: --mid: grey4 has a level for mid grey"},
+      {{"--name", "9lives", "bwr", p, o}, "Error: --name: \"9lives\" is not a C identifier"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.line);
+    std::vector<fs::path> args(refusal.args.begin(), refusal.args.end());
+    const auto run = run_program(layout_program_name(), args);
+    EXPECT_EQ(run.output, platform_text(refusal.line + "\n" + layout_usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(Layout, HelpAndVersionEndWell) {
+  const auto help = run_program(layout_program_name(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--rotate"), std::string::npos);
+  const auto version = run_program(layout_program_name(), {"--version"});
+  EXPECT_EQ(version.output, platform_text("bmp2epd-layout 1.0\n"));
+  EXPECT_EQ(version.status, 0);
+}
+
+// Named after OUT unless --name says otherwise; a file that is the planes is refused.
+TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
+  write_file(picture_bmp, make_bmp(asymmetric_picture(9, 2)));
+  ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
+  const struct {
+    fs::path file;
+    std::vector<std::string> flags;
+    std::string array;
+  } names[] = {{dir / "badge-bwr.h", {}, "badge_bwr_black"},
+               {dir / "9 lives.h", {}, "_9_lives_black"},
+               {dir / "x.h", {"--name", "logo"}, "logo_black"}};
+  for (const auto& name : names) {
+    std::vector<fs::path> args(name.flags.begin(), name.flags.end());
+    args.insert(args.end(), {"bwr", planes, name.file});
+    const auto run = run_program(layout_program_name(), args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(read_file(name.file).find("const unsigned char " + name.array + "[] PROGMEM"),
+              std::string::npos);
+  }
+  const std::string before = read_file(planes);
+  const auto run = run_program(layout_program_name(), {"bwr", planes, planes});
+  EXPECT_EQ(run.output,
+            platform_text(preview_reading_line(planes) + layout_is_source_line(planes)));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(planes), before);
+}
+
+// A fault in the planes is the reader's line, as the preview shows it.
+TEST_F(Layout, PlanesThatAreNotSuchASourceGetTheReadersLine) {
+  std::string text = readme_example_source;
+  text.replace(text.find("Grey_2BPP[6]"), 12, "Grey_2BPP[7]");
+  write_file(planes, text);
+  const auto run = run_program(layout_program_name(), {"bw", planes, out});
+  EXPECT_EQ(run.output,
+            platform_text(preview_reading_line(planes) +
+                          source_fault_line(
+                              planes, 7, "Grey_2BPP declares 7 elements, but the macros give 6")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Included from a C99 file and from a C++ file, as firmware includes it; for an AVR, an array
+// larger than an AVR compiler takes stops the build with a line that says why.
+TEST_F(Layout, TheFileCompilesAndStopsAnAvrBuildWhoseArrayIsTooLarge) {
+  const std::string cc = BMP2EPD_HOST_CC;
+  const std::string cxx = BMP2EPD_HOST_CXX;
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  if (cc.empty() && avr_gcc.empty()) GTEST_SKIP() << "no C compiler for the host or an AVR";
+  const auto compiles = [&](const std::string& compiler, const std::string& flags,
+                            const fs::path& header, const std::string& name) {
+    const fs::path main = dir / "main.c";
+    write_file(main, "#include \"" + header.string() + "\"\nint used(void) { return " + name +
+                         "_black[0] + " + name + "_red[0]; }\n");
+    const bool ok = run_logged("\"" + compiler + "\" " + flags + " -c " + shell_quoted(main) +
+                                   " -o " + shell_quoted(dir / "main.o"),
+                               dir / "compiler.log");
+    return std::pair{ok, read_file(dir / "compiler.log")};
+  };
+  lay_out(asymmetric_picture(37, 9), {"bwr", {}});
+  if (!cc.empty()) {
+    const auto [c99, c99_log] =
+        compiles(cc, "-std=c99 -Wall -Wextra -Werror -pedantic", out, "picture");
+    EXPECT_TRUE(c99) << c99_log;
+    const auto [cpp, cpp_log] =
+        compiles(cxx, "-x c++ -std=c++17 -Wall -Wextra -Werror -pedantic", out, "picture");
+    EXPECT_TRUE(cpp) << cpp_log;
+  }
+  if (avr_gcc.empty()) return;
+  const auto [small, small_log] =
+      compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror", out, "picture");
+  EXPECT_TRUE(small) << small_log;
+  lay_out(asymmetric_picture(600, 480), {"bwr", {}});  // 75 x 480 = 36000 bytes an array
+  const auto [large, large_log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os", out, "picture");
+  EXPECT_FALSE(large);
+  EXPECT_NE(large_log.find("picture: each array takes 36000 bytes, and an AVR array holds at most "
+                           "32767: build for a 32-bit target, or make the picture smaller"),
+            std::string::npos)
+      << large_log;
+}
+
+}  // namespace
