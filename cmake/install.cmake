@@ -5,6 +5,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(BMP2EPD_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/bmp2epd")
+set(BMP2EPD_DATA_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/bmp2epd")
 
 set(programs bmp2epd bmp2epd-preview)
 set(manual_pages man/bmp2epd.1 man/bmp2epd-preview.1)
@@ -18,15 +19,28 @@ install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE
 
 configure_package_config_file(cmake/bmp2epdConfig.cmake.in
                               "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
-                              INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+                              INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}"
+                              PATH_VARS BMP2EPD_DATA_INSTALL_DIR)
 # The programs run on the build host, so a firmware project of any architecture (an 8-bit
 # AVR among them) may use them.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
                                  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+# The package's functions need CMake 3.21 (file(COPY_FILE ... ONLY_IF_DIFFERENT)); an older
+# CMake is told so rather than failing somewhere inside them.
+file(APPEND "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake" "
+if(CMAKE_VERSION VERSION_LESS 3.21)
+  set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (needs CMake 3.21 or newer)\")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
+")
 install(FILES "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
               "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
-              cmake/bmp2epd_add_picture.cmake cmake/bmp2epd_wrap_picture.cmake
+              ${BMP2EPD_PACKAGE_FILES}
         DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
+install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Where a Debian package keeps its licence.
+install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
 
 set(CPACK_PACKAGE_NAME bmp2epd)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

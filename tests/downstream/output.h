@@ -1,4 +1,4 @@
-/* What the board gives the program: a character out, a byte of a plane, and the end. */
+/* What the board gives the program: a character out, and the end. */
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
@@ -7,14 +7,16 @@ extern "C" {
 #endif
 
 void put_char(char c);
-/* A byte of a plane: from flash on AVR. */
-unsigned char plane_byte(const unsigned char* at);
 void stop(void);
 
-/* One line: the name, then every byte of the plane as two hex digits after a blank. */
-void put_plane(const char* name, const unsigned char* plane, unsigned long size);
-/* The smaller picture's planes, printed from C++. */
-void show_small(void);
+/* A line of a picture's row: its name, the row, and a checksum of the row's grey and red bytes
+   read with the row functions, then of the same bytes put together from the pixel functions. */
+void put_row(const char* name, unsigned int y, unsigned int sums[4]);
+/* The checksum (Fletcher's, 16 bits) of size bytes. */
+unsigned int checksum(const unsigned char* bytes, unsigned int size);
+
+/* The pictures that the C++ file reads. */
+void show_from_cpp(void);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,7 @@
-/* An ATmega2560: UART0, planes in flash, and a sleeping CPU with interrupts off, which ends
- * the simulation under simavr. */
+/* An ATmega2560: UART0, and a sleeping CPU with interrupts off, which ends the simulation under
+ * simavr. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
-#include <avr/pgmspace.h>
 #include <avr/sleep.h>
 
 #include "output.h"
@@ -13,8 +12,6 @@ void put_char(char c) {
   }
   UDR0 = (unsigned char)c;
 }
-
-unsigned char plane_byte(const unsigned char* at) { return pgm_read_byte(at); }
 
 void stop(void) {
   put_char('E');

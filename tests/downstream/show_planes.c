@@ -1,19 +1,97 @@
-/* Prints the larger picture's planes from C and the smaller one's from C++, then stops. */
+/* Reads every picture through each of its functions, row by row, from C (and two of them from
+   C++), prints a checksum line a row, then stops. */
 #include "badge.h"
 #include "output.h"
+#include "panel.h"
 #include "small.h"
 
-void put_plane(const char* name, const unsigned char* plane, unsigned long size) {
-  static const char hex[] = "0123456789ABCDEF";
-  unsigned long i;
-  while (*name) put_char(*name++);
+#if defined(BMP2EPD_PREPARED)
+#include "logo.h"
+#include "photo.h"
+#endif
+
+typedef unsigned char (*PixelReader)(unsigned int x, unsigned int y);
+typedef void (*RowReader)(unsigned int y, unsigned char* row);
+
+struct Picture {
+  const char* name;
+  unsigned int width, height, grey_row_bytes, red_row_bytes;
+  PixelReader grey_at, red_at;
+  RowReader read_grey_row, read_red_row;
+};
+
+unsigned int checksum(const unsigned char* bytes, unsigned int size) {
+  unsigned int low = 0, high = 0, i;
   for (i = 0; i < size; ++i) {
-    const unsigned char byte = plane_byte(plane + i);
+    low = (low + bytes[i]) % 255;
+    high = (high + low) % 255;
+  }
+  return high << 8 | low;
+}
+
+static void put_hex(unsigned int value) {
+  static const char hex[] = "0123456789ABCDEF";
+  int shift;
+  for (shift = 12; shift >= 0; shift -= 4) put_char(hex[value >> shift & 15]);
+}
+
+void put_row(const char* name, unsigned int y, unsigned int sums[4]) {
+  int i;
+  while (*name) put_char(*name++);
+  put_char(' ');
+  put_hex(y);
+  for (i = 0; i < 4; ++i) {
     put_char(' ');
-    put_char(hex[byte >> 4]);
-    put_char(hex[byte & 15]);
+    put_hex(sums[i]);
   }
   put_char('\n');
+}
+
+/* The widest row of any picture here: 800 pixels of grey. */
+static unsigned char row[200];
+
+static void show(const struct Picture* p) {
+  unsigned int x, y, i;
+  for (y = 0; y < p->height; ++y) {
+    unsigned int sums[4];
+    p->read_grey_row(y, row);
+    sums[0] = checksum(row, p->grey_row_bytes);
+    p->read_red_row(y, row);
+    sums[1] = checksum(row, p->red_row_bytes);
+    for (i = 0; i < p->grey_row_bytes; ++i) row[i] = 0;
+    for (x = 0; x < p->width; ++x) {
+      row[x / 4] = (unsigned char)(row[x / 4] | p->grey_at(x, y) << (6 - 2 * (x % 4)));
+    }
+    sums[2] = checksum(row, p->grey_row_bytes);
+    for (i = 0; i < p->red_row_bytes; ++i) row[i] = 0;
+    for (x = 0; x < p->width; ++x) {
+      row[x / 8] = (unsigned char)(row[x / 8] | p->red_at(x, y) << (7 - x % 8));
+    }
+    sums[3] = checksum(row, p->red_row_bytes);
+    put_row(p->name, y, sums);
+  }
+}
+
+/* The badge's bwr layout, as the display libraries read it: with far addresses on an AVR, where
+   the linker may put it beyond the first 64 KiB of flash. */
+#if defined(__AVR__)
+#include <avr/pgmspace.h>
+#define LAYOUT_BYTE(array, i) pgm_read_byte_far(pgm_get_far_address(array) + (i))
+#else
+#define LAYOUT_BYTE(array, i) ((array)[i])
+#endif
+
+static void show_layout(void) {
+  unsigned int y, i;
+  for (y = 0; y < BADGE_BWR_HEIGHT_PIXELS; ++y) {
+    unsigned int sums[4] = {0, 0, 0, 0};
+    const unsigned long start = (unsigned long)y * BADGE_BWR_WIDTH_BYTES;
+    for (i = 0; i < BADGE_BWR_WIDTH_BYTES; ++i) row[i] = LAYOUT_BYTE(badge_bwr_black, start + i);
+    sums[0] = checksum(row, BADGE_BWR_WIDTH_BYTES);
+    for (i = 0; i < BADGE_BWR_WIDTH_BYTES; ++i) row[i] = LAYOUT_BYTE(badge_bwr_red, start + i);
+    sums[1] = checksum(row, BADGE_BWR_WIDTH_BYTES);
+    put_row("badge_bwr", y, sums);
+  }
 }
 
 /* The header's sizes are compile-time constants that agree with the arrays. */
@@ -23,9 +101,25 @@ typedef char badge_sizes_agree[sizeof badge_grey_2bpp ==
                                    : -1];
 
 int main(void) {
-  put_plane("badge_grey_2bpp", badge_grey_2bpp, sizeof badge_grey_2bpp);
-  put_plane("badge_red_1bpp", badge_red_1bpp, sizeof badge_red_1bpp);
-  show_small();
+  static const struct Picture pictures[] = {
+      {"badge", BADGE_WIDTH_PIXELS, BADGE_HEIGHT_PIXELS, BADGE_WIDTH_GREY_BYTES,
+       BADGE_WIDTH_RED_BYTES, badge_grey_at, badge_red_at, badge_read_grey_row,
+       badge_read_red_row},
+      {"panel", PANEL_WIDTH_PIXELS, PANEL_HEIGHT_PIXELS, PANEL_WIDTH_GREY_BYTES,
+       PANEL_WIDTH_RED_BYTES, panel_grey_at, panel_red_at, panel_read_grey_row,
+       panel_read_red_row},
+#if defined(BMP2EPD_PREPARED)
+      {"logo", LOGO_WIDTH_PIXELS, LOGO_HEIGHT_PIXELS, LOGO_WIDTH_GREY_BYTES, LOGO_WIDTH_RED_BYTES,
+       logo_grey_at, logo_red_at, logo_read_grey_row, logo_read_red_row},
+      {"photo", PHOTO_WIDTH_PIXELS, PHOTO_HEIGHT_PIXELS, PHOTO_WIDTH_GREY_BYTES,
+       PHOTO_WIDTH_RED_BYTES, photo_grey_at, photo_red_at, photo_read_grey_row,
+       photo_read_red_row},
+#endif
+  };
+  unsigned int i;
+  for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) show(&pictures[i]);
+  show_layout();
+  show_from_cpp();
   stop();
   return 0;
 }

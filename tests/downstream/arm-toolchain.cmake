@@ -1,0 +1,16 @@
+# A Cortex-M3 with arm-none-eabi-gcc and newlib, whose printf reaches qemu-system-arm's console
+# through semihosting; programs and packages of the build host are found only where they are
+# named (bmp2epd_DIR).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-none-eabi-gcc)
+set(CMAKE_CXX_COMPILER arm-none-eabi-g++)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-m3 -mthumb -Os")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=cortex-m3 -mthumb -Os -fno-exceptions -fno-rtti")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-mcpu=cortex-m3 -mthumb --specs=rdimon.specs -nostartfiles -T${CMAKE_CURRENT_LIST_DIR}/arm.ld")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

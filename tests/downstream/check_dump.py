@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Compares what the downstream program printed with bmp2epd's own files, row by row:
+    check_dump.py DUMP NAME=FILE... [--nm NM_OUTPUT]
+Each NAME=FILE is a picture's planes as bmp2epd wrote them, or NAME_LAYOUT=FILE a layout as
+bmp2epd-layout wrote it. The program prints, for each row, a checksum of its grey and red bytes
+read with the row functions, and of the same bytes put together from the pixel functions (for a
+layout: of its two arrays' rows). With --nm, the avr-nm -S output of the firmware: every array in
+flash, and at least one of them beyond the first 64 KiB, where only far reads reach it."""
+import re
+import sys
+
+
+def checksum(data):
+    low = high = 0
+    for byte in data:
+        low = (low + byte) % 255
+        high = (high + low) % 255
+    return high << 8 | low
+
+
+def rows_of(text, start, row_bytes, height):
+    body = text[text.index("{", start) + 1:text.index("}", start)]
+    data = [int(byte, 16) for byte in re.findall(r"0x([0-9A-F]{2})", body)]
+    assert len(data) == row_bytes * height, (len(data), row_bytes, height)
+    return [data[y * row_bytes:(y + 1) * row_bytes] for y in range(height)]
+
+
+def macro(text, name):
+    return int(re.search(r"#define " + name + r" +\(?(\d+)\)?", text).group(1))
+
+
+def expected_lines(name, path):
+    text = open(path, newline="").read().replace("\r", "")
+    if "Grey_2BPP" in text:
+        height = macro(text, "HEIGHT_PIXELS")
+        grey = rows_of(text, text.index("Grey_2BPP["), macro(text, "WIDTH_GREY_BYTES"), height)
+        red = rows_of(text, text.index("Red_1BPP["), macro(text, "WIDTH_RED_BYTES"), height)
+        return [f"{name} {y:04X} {checksum(g):04X} {checksum(r):04X} {checksum(g):04X} "
+                f"{checksum(r):04X}" for y, (g, r) in enumerate(zip(grey, red))]
+    upper = name.upper()
+    height = macro(text, upper + "_HEIGHT_PIXELS")
+    row_bytes = macro(text, upper + "_WIDTH_BYTES")
+    black = rows_of(text, text.index(name + "_black[]"), row_bytes, height)
+    red = rows_of(text, text.index(name + "_red[]"), row_bytes, height)
+    return [f"{name} {y:04X} {checksum(b):04X} {checksum(r):04X} 0000 0000"
+            for y, (b, r) in enumerate(zip(black, red))]
+
+
+def main():
+    args = sys.argv[1:]
+    nm = None
+    if "--nm" in args:
+        nm = open(args[args.index("--nm") + 1]).read()
+        del args[args.index("--nm"):args.index("--nm") + 2]
+    dump = open(args[0], newline="").read().replace("\r", "").split("\n")
+    if "END" not in dump:
+        sys.exit(f"{args[0]}: the program did not finish")
+    for reference in args[1:]:
+        name, path = reference.split("=", 1)
+        expected = expected_lines(name, path)
+        printed = [line for line in dump if line.startswith(name + " ")]
+        if printed != expected:
+            wrong = next((i for i, (a, b) in enumerate(zip(printed, expected)) if a != b), None)
+            where = f"row {wrong}: {printed[wrong]!r}, not {expected[wrong]!r}" if wrong is not None \
+                else f"{len(printed)} rows, not {len(expected)}"
+            sys.exit(f"{name}: what the program read is not what was written: {where}")
+        print(f"{name}: {len(expected)} rows as written")
+    if nm is not None:
+        arrays = re.findall(r"^([0-9a-f]+) ([0-9a-f]+) (\w) "
+                            r"(\w+_(?:grey_2bpp|red_1bpp)(?:_\d+)?|\w+_(?:bwr|bw|grey4)_(?:black|red|grey))$",
+                            nm, re.M)
+        if not arrays:
+            sys.exit("no arrays in the firmware")
+        for address, size, kind, name in arrays:
+            if kind not in "Tt":
+                sys.exit(f"{name} is not in flash")
+        beyond = [name for address, size, kind, name in arrays if int(address, 16) >= 0x10000]
+        if not beyond:
+            sys.exit("no array lies beyond the first 64 KiB of flash")
+        print(f"in flash; beyond its first 64 KiB: {', '.join(beyond)}")
+
+
+main()

@@ -1,0 +1,108 @@
+/* The planes of the picture "small", converted by bmp2epd, and the functions that read them.
+   Generated: do not edit. */
+#include "small.h"
+
+#if defined(__AVR__)
+#include <avr/pgmspace.h>
+#else
+#include <string.h>
+#if !defined(PROGMEM)
+#define PROGMEM
+#endif
+#endif
+
+#if defined(__AVR__)
+const unsigned char small_grey_2bpp[20] PROGMEM = {
+  0x00,0x5F,0xFC,0x00,
+  0x01,0xFF,0x01,0x00,
+  0x50,0x0F,0xF0,0xC0,
+  0xC4,0xF0,0x70,0x40,
+  0x3C,0x05,0x43,0xC0,
+};
+
+const unsigned char small_red_1bpp[10] PROGMEM = {
+  0x30,0x08,
+  0x80,0x60,
+  0x04,0x00,
+  0x41,0x10,
+  0x1C,0x00,
+};
+
+#else
+#define Grey_2BPP small_grey_2bpp
+#define Red_1BPP small_red_1bpp
+#include "small.planes"
+#undef Grey_2BPP
+#undef Red_1BPP
+#endif
+
+#if defined(__AVR__)
+
+#if FLASHEND > 0xFFFF
+/* Far addresses: the planes may lie beyond the first 64 KiB of flash. */
+typedef uint_farptr_t small_address;
+#define small_ADDRESS(array) pgm_get_far_address(array)
+#define small_READ(address) pgm_read_byte_far(address)
+#define small_COPY(row, address, size) memcpy_PF((row), (address), (size))
+#else
+typedef uint16_t small_address;
+#define small_ADDRESS(array) ((uint16_t)(array))
+#define small_READ(address) pgm_read_byte(address)
+#define small_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
+#endif
+
+static small_address small_grey_row(unsigned int y) {
+  return small_ADDRESS(small_grey_2bpp) + y * 4u;
+}
+
+static small_address small_red_row(unsigned int y) {
+  return small_ADDRESS(small_red_1bpp) + y * 2u;
+}
+
+unsigned char small_grey_at(unsigned int x, unsigned int y) {
+  const unsigned char byte = small_READ(small_grey_row(y) + x / 4);
+  switch (x % 4) {
+    case 0: return byte >> 6;
+    case 1: return (byte >> 4) & 3;
+    case 2: return (byte >> 2) & 3;
+    default: return byte & 3;
+  }
+}
+
+unsigned char small_red_at(unsigned int x, unsigned int y) {
+  static const unsigned char bits[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  return (small_READ(small_red_row(y) + x / 8) & bits[x % 8]) != 0;
+}
+
+void small_read_grey_row(unsigned int y, unsigned char *row) {
+  small_COPY(row, small_grey_row(y), SMALL_WIDTH_GREY_BYTES);
+}
+
+void small_read_red_row(unsigned int y, unsigned char *row) {
+  small_COPY(row, small_red_row(y), SMALL_WIDTH_RED_BYTES);
+}
+
+#else
+
+unsigned char small_grey_at(unsigned int x, unsigned int y) {
+  const unsigned char byte =
+      small_grey_2bpp[(unsigned long)y * SMALL_WIDTH_GREY_BYTES + x / 4];
+  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);
+}
+
+unsigned char small_red_at(unsigned int x, unsigned int y) {
+  const unsigned char byte = small_red_1bpp[(unsigned long)y * SMALL_WIDTH_RED_BYTES + x / 8];
+  return (unsigned char)((byte >> (7 - x % 8)) & 1);
+}
+
+void small_read_grey_row(unsigned int y, unsigned char *row) {
+  memcpy(row, small_grey_2bpp + (unsigned long)y * SMALL_WIDTH_GREY_BYTES,
+         SMALL_WIDTH_GREY_BYTES);
+}
+
+void small_read_red_row(unsigned int y, unsigned char *row) {
+  memcpy(row, small_red_1bpp + (unsigned long)y * SMALL_WIDTH_RED_BYTES,
+         SMALL_WIDTH_RED_BYTES);
+}
+
+#endif
