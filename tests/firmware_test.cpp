@@ -1,5 +1,6 @@
-// The generated file in real firmware: built for an ATmega2560 with avr-gcc, its arrays checked
-// in flash with avr-nm, and read back through pgm_read_byte under simavr (tests/firmware/).
+// The generated file in real firmware: built for an ATmega2560 with avr-gcc through README's code
+// for reading it, its arrays checked in flash with avr-nm, in its first 64 KiB and beyond them,
+// and read back under simavr (tests/firmware/).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -60,6 +61,7 @@ std::vector<unsigned long> widened(const std::vector<std::uint8_t>& bytes) {
 // PROGMEM data goes to; symbols without a size have no size column and are passed over.
 struct Symbol {
   char type = '?';
+  unsigned long address = 0;
   unsigned long size = 0;
 };
 
@@ -70,7 +72,7 @@ std::map<std::string, Symbol> symbols(const std::string& nm_output) {
     std::istringstream words(line);
     std::string address, size, type, name;
     if (words >> address >> size >> type >> name)
-      found[name] = {type[0], std::stoul(size, nullptr, 16)};
+      found[name] = {type[0], std::stoul(address, nullptr, 16), std::stoul(size, nullptr, 16)};
   }
   return found;
 }
@@ -99,51 +101,72 @@ std::vector<FirmwareCase> firmware_cases() {
   };
 }
 
-TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560) {
+// README's first block of C under the heading, with the file that bmp2epd wrote put in place of
+// badge.h.
+std::string readme_code(const std::string& heading, const fs::path& picture_file) {
+  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
+  const auto start = readme.find("```c\n", readme.find("\n" + heading + "\n")) + 5;
+  std::string code = readme.substr(start, readme.find("```", start) - start);
+  const std::string example = "#include \"badge.h\"";
+  code.replace(code.find(example), example.size(), "#include \"" + picture_file.string() + "\"");
+  return code;
+}
+
+TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560WhereverTheyLie) {
   if (!avr_tools_available())
     GTEST_SKIP() << "avr-gcc, avr-nm or simavr not found (Debian: gcc-avr avr-libc simavr)";
-  for (const auto& c : firmware_cases()) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    write_file(dir / "picture.bmp", make_bmp(c.picture, {.top_down = c.top_down}));
-    ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
-    const Planes expected = c.expected.value_or(planes_from_c_source(read_file(dir / "picture.c")));
+  const fs::path firmware_folder = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path();
+  for (const bool beyond_64_kib : {false, true}) {
+    for (const auto& c : firmware_cases()) {
+      SCOPED_TRACE(std::string(c.name) + (beyond_64_kib ? ", beyond 64 KiB" : ""));
+      ScratchDir dir;
+      write_file(dir / "picture.bmp", make_bmp(c.picture, {.top_down = c.top_down}));
+      ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
+      const Planes expected =
+          c.expected.value_or(planes_from_c_source(read_file(dir / "picture.c")));
+      write_file(dir / "firmware.c", readme_code("### The file itself", dir / "picture.c") +
+                                         "#include \"" + BMP2EPD_FIRMWARE_SOURCE + "\"\n");
 
-    const auto elf = dir / "firmware.elf";
-    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) +
-                               " -mmcu=atmega2560 -Os -std=c99 -Wall -Werror " +
-                               "-DPICTURE_SOURCE='\"" + (dir / "picture.c").string() + "\"' " +
-                               shell_quoted(BMP2EPD_FIRMWARE_SOURCE) + " -o " + shell_quoted(elf),
-                           dir / "build.log"))
-        << read_file(dir / "build.log");
+      // Objects are placed in flash in link order: the filler first puts the planes after it.
+      const std::string filler =
+          beyond_64_kib ? shell_quoted(firmware_folder / "filler.c") + " " : std::string();
+      const auto elf = dir / "firmware.elf";
+      ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) +
+                                 " -mmcu=atmega2560 -Os -std=c99 -Wall -Werror " + filler +
+                                 shell_quoted(dir / "firmware.c") + " -o " + shell_quoted(elf),
+                             dir / "build.log"))
+          << read_file(dir / "build.log");
 
-    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + shell_quoted(elf),
-                           dir / "nm.log"));
-    const auto in_elf = symbols(read_file(dir / "nm.log"));
-    ASSERT_EQ(in_elf.count("Grey_2BPP"), 1u);
-    ASSERT_EQ(in_elf.count("Red_1BPP"), 1u);
-    EXPECT_EQ(in_elf.at("Grey_2BPP").type, 'T') << "Grey_2BPP is not in flash";
-    EXPECT_EQ(in_elf.at("Red_1BPP").type, 'T') << "Red_1BPP is not in flash";
+      ASSERT_TRUE(run_logged(
+          std::string(BMP2EPD_AVR_NM) + " -S --defined-only " + shell_quoted(elf), dir / "nm.log"));
+      const auto in_elf = symbols(read_file(dir / "nm.log"));
+      ASSERT_EQ(in_elf.count("Grey_2BPP"), 1u);
+      ASSERT_EQ(in_elf.count("Red_1BPP"), 1u);
+      EXPECT_EQ(in_elf.at("Grey_2BPP").type, 'T') << "Grey_2BPP is not in flash";
+      EXPECT_EQ(in_elf.at("Red_1BPP").type, 'T') << "Red_1BPP is not in flash";
 
-    ASSERT_TRUE(run_logged(
-        "timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + shell_quoted(elf),
-        dir / "uart.log"));
-    const auto dump = parse_uart(read_file(dir / "uart.log"));
-    const auto width = static_cast<unsigned long>(c.picture.width);
-    const auto height = static_cast<unsigned long>(c.picture.height);
-    const unsigned long grey_row_bytes = (width + 3) / 4;
-    const unsigned long red_row_bytes = (width + 7) / 8;
-    using Values = std::vector<unsigned long>;
-    ASSERT_EQ(dump.lines.count("END"), 1u) << "the firmware did not finish:\n"
-                                           << read_file(dir / "uart.log");
-    EXPECT_EQ(dump.lines.at("HEIGHT_PIXELS"), Values{height});
-    EXPECT_EQ(dump.lines.at("WIDTH_PIXELS"), Values{width});
-    EXPECT_EQ(dump.lines.at("WIDTH_GREY_BYTES"), Values{grey_row_bytes});
-    EXPECT_EQ(dump.lines.at("WIDTH_RED_BYTES"), Values{red_row_bytes});
-    EXPECT_EQ(dump.lines.at("Grey_2BPP"), widened(expected.grey));
-    EXPECT_EQ(dump.lines.at("Red_1BPP"), widened(expected.red));
-    EXPECT_EQ(in_elf.at("Grey_2BPP").size, grey_row_bytes * height);
-    EXPECT_EQ(in_elf.at("Red_1BPP").size, red_row_bytes * height);
+      ASSERT_TRUE(run_logged(
+          "timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m atmega2560 " + shell_quoted(elf),
+          dir / "uart.log"));
+      const auto dump = parse_uart(read_file(dir / "uart.log"));
+      const auto width = static_cast<unsigned long>(c.picture.width);
+      const auto height = static_cast<unsigned long>(c.picture.height);
+      const unsigned long grey_row_bytes = (width + 3) / 4;
+      const unsigned long red_row_bytes = (width + 7) / 8;
+      using Values = std::vector<unsigned long>;
+      ASSERT_EQ(dump.lines.count("END"), 1u) << "the firmware did not finish:\n"
+                                             << read_file(dir / "uart.log");
+      EXPECT_EQ(dump.lines.at("HEIGHT_PIXELS"), Values{height});
+      EXPECT_EQ(dump.lines.at("WIDTH_PIXELS"), Values{width});
+      EXPECT_EQ(dump.lines.at("WIDTH_GREY_BYTES"), Values{grey_row_bytes});
+      EXPECT_EQ(dump.lines.at("WIDTH_RED_BYTES"), Values{red_row_bytes});
+      EXPECT_EQ(dump.lines.at("Grey_2BPP"), widened(expected.grey));
+      EXPECT_EQ(dump.lines.at("Red_1BPP"), widened(expected.red));
+      EXPECT_EQ(in_elf.at("Grey_2BPP").size, grey_row_bytes * height);
+      EXPECT_EQ(in_elf.at("Red_1BPP").size, red_row_bytes * height);
+      EXPECT_EQ(in_elf.at("Grey_2BPP").address >= 0x10000, beyond_64_kib);
+      EXPECT_EQ(in_elf.at("Red_1BPP").address >= 0x10000, beyond_64_kib);
+    }
   }
 }
 
