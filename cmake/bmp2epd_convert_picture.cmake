@@ -153,14 +153,14 @@ function(plane_rows text array result)
 endfunction()
 
 # A plane on an AVR: one array where it fits, else arrays of whole rows, and the function that
-# gives a row's address in flash.
+# gives the address in flash of byte i of a row.
 function(avr_plane plane array row_bytes size rows_text definitions reader)
   set(rows_a_part ${HEIGHT_PIXELS})
   if(size GREATER avr_array_limit)
     math(EXPR rows_a_part "${avr_array_limit} / ${row_bytes}")
   endif()
   set(text "")
-  set(function "static ${NAME}_address ${NAME}_${plane}_row(unsigned int y) {\n")
+  set(function "static inline __attribute__((always_inline)) ${NAME}_address\n${NAME}_${plane}_byte(unsigned int y, unsigned int i) {\n")
   set(first 0)
   set(part 0)
   math(EXPR last_row "${HEIGHT_PIXELS} - 1")
@@ -181,11 +181,12 @@ function(avr_plane plane array row_bytes size rows_text definitions reader)
     endif()
     math(EXPR part_size "${count} * ${row_bytes}")
     string(APPEND text "const unsigned char ${part_name}[${part_size}] PROGMEM = {\n  ${part_text}\n};\n")
+    # Within an array the offset fits 16 bits.
+    set(at "BMP2EPD_${upper}_ADDRESS(${part_name}) + (unsigned int)(y * ${row_bytes}u + i)")
     if(last EQUAL last_row)
-      string(APPEND function "  return ${NAME}_ADDRESS(${part_name}) + y * ${row_bytes}u;\n")
+      string(APPEND function "  return ${at};\n")
     else()
-      string(APPEND function "  if (y < ${count}u) return ${NAME}_ADDRESS(${part_name}) + y * "
-                             "${row_bytes}u;\n  y -= ${count}u;\n")
+      string(APPEND function "  if (y < ${count}u) return ${at};\n  y -= ${count}u;\n")
     endif()
     math(EXPR first "${last} + 1")
     math(EXPR part "${part} + 1")

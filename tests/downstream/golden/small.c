@@ -41,45 +41,48 @@ const unsigned char small_red_1bpp[10] PROGMEM = {
 #if FLASHEND > 0xFFFF
 /* Far addresses: the planes may lie beyond the first 64 KiB of flash. */
 typedef uint_farptr_t small_address;
-#define small_ADDRESS(array) pgm_get_far_address(array)
-#define small_READ(address) pgm_read_byte_far(address)
-#define small_COPY(row, address, size) memcpy_PF((row), (address), (size))
+#define BMP2EPD_SMALL_ADDRESS(array) pgm_get_far_address(array)
+#define BMP2EPD_SMALL_READ(address) pgm_read_byte_far(address)
+#define BMP2EPD_SMALL_COPY(row, address, size) memcpy_PF((row), (address), (size))
 #else
 typedef uint16_t small_address;
-#define small_ADDRESS(array) ((uint16_t)(array))
-#define small_READ(address) pgm_read_byte(address)
-#define small_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
+#define BMP2EPD_SMALL_ADDRESS(array) ((uint16_t)(array))
+#define BMP2EPD_SMALL_READ(address) pgm_read_byte(address)
+#define BMP2EPD_SMALL_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
 #endif
 
-static small_address small_grey_row(unsigned int y) {
-  return small_ADDRESS(small_grey_2bpp) + y * 4u;
+static inline __attribute__((always_inline)) small_address
+small_grey_byte(unsigned int y, unsigned int i) {
+  return BMP2EPD_SMALL_ADDRESS(small_grey_2bpp) + (unsigned int)(y * 4u + i);
 }
 
-static small_address small_red_row(unsigned int y) {
-  return small_ADDRESS(small_red_1bpp) + y * 2u;
+static inline __attribute__((always_inline)) small_address
+small_red_byte(unsigned int y, unsigned int i) {
+  return BMP2EPD_SMALL_ADDRESS(small_red_1bpp) + (unsigned int)(y * 2u + i);
 }
 
+/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or two. */
 unsigned char small_grey_at(unsigned int x, unsigned int y) {
-  const unsigned char byte = small_READ(small_grey_row(y) + x / 4);
-  switch (x % 4) {
-    case 0: return byte >> 6;
-    case 1: return (byte >> 4) & 3;
-    case 2: return (byte >> 2) & 3;
-    default: return byte & 3;
-  }
+  unsigned char byte = BMP2EPD_SMALL_READ(small_grey_byte(y, x / 4));
+  if (x & 2) byte = (unsigned char)(byte << 4);
+  if (x & 1) byte = (unsigned char)(byte << 2);
+  return byte >> 6;
 }
 
 unsigned char small_red_at(unsigned int x, unsigned int y) {
-  static const unsigned char bits[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-  return (small_READ(small_red_row(y) + x / 8) & bits[x % 8]) != 0;
+  unsigned char byte = BMP2EPD_SMALL_READ(small_red_byte(y, x / 8));
+  if (x & 4) byte = (unsigned char)(byte << 4);
+  if (x & 2) byte = (unsigned char)(byte << 2);
+  if (x & 1) byte = (unsigned char)(byte << 1);
+  return byte >> 7;
 }
 
 void small_read_grey_row(unsigned int y, unsigned char *row) {
-  small_COPY(row, small_grey_row(y), SMALL_WIDTH_GREY_BYTES);
+  BMP2EPD_SMALL_COPY(row, small_grey_byte(y, 0), SMALL_WIDTH_GREY_BYTES);
 }
 
 void small_read_red_row(unsigned int y, unsigned char *row) {
-  small_COPY(row, small_red_row(y), SMALL_WIDTH_RED_BYTES);
+  BMP2EPD_SMALL_COPY(row, small_red_byte(y, 0), SMALL_WIDTH_RED_BYTES);
 }
 
 #else
