@@ -74,6 +74,14 @@ struct Drawn {
 
 std::vector<Drawn> drawn_pictures() {
   return {
+      // The panel's own colours in an L and a corner: turned or mirrored, it is another picture.
+      {"panel colours, asymmetric", draw(40, 24,
+                                         [](auto x, auto y) {
+                                           if (x < 10 && y < 8) return opaque_red;
+                                           if (x >= 30) return opaque_black;
+                                           if (y >= 16) return Rgba{128, 128, 128, 255};
+                                           return opaque_white;
+                                         })},
       // Every grey level, 85, 86, 170 and 171 among them.
       {"grey ramp", draw(256, 8,
                          [](auto x, auto) {
@@ -108,12 +116,15 @@ std::vector<Drawn> drawn_pictures() {
   };
 }
 
-// A recipe, and the edit README gives for each of its variants.
+// The edits of a recipe that README gives for a variant of it: each a text and what replaces it.
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// A recipe, and README's edits for each of its variants.
 struct Recipe {
   const char* file;
   const char* needs;  // shell test for the tool
   std::string runner;
-  std::map<std::string, std::pair<std::string, std::string>> variants;  // name: from, to
+  std::map<std::string, Edits> variants;
 };
 
 std::string python_with_pillow() {
@@ -126,26 +137,34 @@ std::string python_with_pillow() {
 }
 
 std::vector<Recipe> recipes() {
-  const std::pair<std::string, std::string> unchanged{"", ""};
   // ImageMagick 6 and 7 take the same options, as README says.
-  const std::map<std::string, std::pair<std::string, std::string>> magick_variants = {
-      {"photo", unchanged},
-      {"line art", {"FloydSteinberg", "None"}},
+  const std::map<std::string, Edits> magick_variants = {
+      {"photo", {}},
+      {"line art", {{"FloydSteinberg", "None"}}},
       {"portrait panel",
-       {"-dither", "-rotate 90 -resize 128x296^ -gravity center -extent 128x296 -dither"}}};
+       {{"-dither", "-rotate 90 -resize 128x296^ -gravity center -extent 128x296 -dither"}}},
+      {"turned line art", {{"FloydSteinberg", "None"}, {"-dither", "-rotate 90 -dither"}}}};
+  const std::pair<std::string, std::string> pillow_line_art = {"Image.Dither.FLOYDSTEINBERG",
+                                                               "Image.Dither.NONE"};
+  const std::pair<std::string, std::string> pillow_turned = {"# picture = picture.rotate",
+                                                             "picture = picture.rotate"};
   return {
       {"imagemagick6.sh", "command -v convert", "sh", magick_variants},
       {"imagemagick7.sh", "command -v magick", "sh", magick_variants},
       {"netpbm.sh",
-       "command -v pngtopnm && command -v pnmremap && command -v ppmtobmp",
+       "command -v pngtopnm && command -v pnmremap && command -v ppmtobmp && command -v pamflip",
        "sh",
-       {{"photo", unchanged}, {"line art", {"-fs", "-nofs"}}}},
+       {{"photo", {}},
+        {"line art", {{"-fs", "-nofs"}}},
+        {"turned line art", {{"-fs", "-nofs"}, {"| pnmremap", "| pamflip -cw | pnmremap"}}}}},
       {"pillow.py",
        "",
        python_with_pillow(),
-       {{"photo", unchanged},
-        {"line art", {"Image.Dither.FLOYDSTEINBERG", "Image.Dither.NONE"}},
-        {"portrait panel", {"# picture = ImageOps.fit", "picture = ImageOps.fit"}}}},
+       {{"photo", {}},
+        {"line art", {pillow_line_art}},
+        {"portrait panel",
+         {pillow_turned, {"# picture = ImageOps.fit", "picture = ImageOps.fit"}}},
+        {"turned line art", {pillow_line_art, pillow_turned}}}},
   };
 }
 
@@ -184,11 +203,12 @@ TEST_P(PrepareRecipe, GivesPicturesThatConvertExactlyAsTheyLook) {
   }
   const auto pictures = drawn_pictures();
   for (const auto& [variant, edit] : recipe.variants) {
+    SCOPED_TRACE(variant);
     std::string script = read_file(prepare_dir / recipe.file);
-    if (!edit.first.empty()) {
-      const auto at = script.find(edit.first);
-      ASSERT_NE(at, std::string::npos) << recipe.file << ": " << edit.first;
-      script.replace(at, edit.first.size(), edit.second);
+    for (const auto& [from, to] : edit) {
+      const auto at = script.find(from);
+      ASSERT_NE(at, std::string::npos) << recipe.file << ": " << from;
+      script.replace(at, from.size(), to);
     }
     for (const auto& drawn : pictures) {
       SCOPED_TRACE(std::string(recipe.file) + ", " + variant + ", " + drawn.name);
@@ -213,6 +233,24 @@ TEST_P(PrepareRecipe, GivesPicturesThatConvertExactlyAsTheyLook) {
       if (variant == "portrait panel") {
         EXPECT_EQ(prepared->width, 128);
         EXPECT_EQ(prepared->height, 296);
+        continue;
+      }
+      if (variant == "turned line art") {
+        // Turned clockwise: the left column becomes the top row.
+        ASSERT_EQ(prepared->width, drawn.picture.height);
+        ASSERT_EQ(prepared->height, drawn.picture.width);
+        for (std::int32_t y = 0; y < prepared->height; ++y) {
+          for (std::int32_t x = 0; x < prepared->width; ++x) {
+            const Rgba& source = drawn.picture.pixels[static_cast<std::size_t>(
+                (drawn.picture.height - 1 - x) * drawn.picture.width + y)];
+            const Rgb panel_colour{source.r, source.g, source.b};
+            if (source.a == 255 && is_panel_colour(panel_colour)) {
+              ASSERT_TRUE(prepared->rgb[static_cast<std::size_t>(y * prepared->width + x)] ==
+                          panel_colour)
+                  << "turned pixel (" << x << ", " << y << ")";
+            }
+          }
+        }
         continue;
       }
       ASSERT_EQ(prepared->width, drawn.picture.width);
