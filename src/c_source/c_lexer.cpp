@@ -29,7 +29,18 @@ constexpr std::array<std::int8_t, 256> hex_values = [] {
   return values;
 }();
 
-std::int8_t hex_value(char c) { return hex_values[static_cast<unsigned char>(c)]; }
+// The value of two hexadecimal digits, by the little-endian 16-bit value of their bytes, or -1:
+// one look a byte of a row.
+constexpr std::array<std::int16_t, 65536> make_hex_pairs() {
+  std::array<std::int16_t, 65536> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::int8_t high = hex_values[i & 0xFF];
+    const std::int8_t low = hex_values[i >> 8];
+    pairs[i] = static_cast<std::int16_t>(high < 0 || low < 0 ? -1 : high << 4 | low);
+  }
+  return pairs;
+}
+constexpr auto hex_pairs = make_hex_pairs();
 
 // How long the token that starts the text is, given its first byte's kind: a name runs over name
 // characters; a number over those, dots, and a sign after an exponent's e, E, p or P.
@@ -187,13 +198,19 @@ std::size_t CLexer::take_hex_bytes(std::size_t max_bytes, std::vector<std::uint8
     const std::string_view text = input_.ahead(wanted);
     const std::size_t room = (line_limit_ - std::min(line_limit_, line_length_)) / unit;
     const std::size_t units = std::min({text.size() / unit, max_bytes - taken, room});
+    // Room for every unit in view, given back below for those that were not one.
+    const std::size_t start = bytes.size();
+    bytes.resize(start + units);
+    std::uint8_t* out = bytes.data() + start;
     std::size_t i = 0;
     for (const char* p = text.data(); i < units; ++i, p += unit) {
-      const std::int8_t high = hex_value(p[2]);
-      const std::int8_t low = hex_value(p[3]);
-      if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || high < 0 || low < 0) break;
-      bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+      const auto digits = static_cast<std::size_t>(static_cast<unsigned char>(p[2]) |
+                                                   static_cast<unsigned char>(p[3]) << 8);
+      const std::int16_t value = hex_pairs[digits];
+      if (p[0] != '0' || p[1] != 'x' || p[4] != ',' || value < 0) break;
+      out[i] = static_cast<std::uint8_t>(value);
     }
+    bytes.resize(start + i);
     input_.advance(i * unit);
     line_length_ += i * unit;
     line_has_bytes_ = line_has_bytes_ || i != 0;

@@ -30,10 +30,11 @@ std::optional<CSourceWriter> CSourceWriter::make(std::FILE* out, const PlaneLayo
                                                  InstructionSet set) {
   // About 5 characters a byte of both planes, and a row's ending for each row.
   const auto height = static_cast<std::size_t>(layout.height);
-  const std::size_t expected =
-      5 * (static_cast<std::size_t>(layout.grey_row_bytes) +
-           static_cast<std::size_t>(layout.red_row_bytes)) * height +
-      8 * height + 512;
+  const std::size_t expected = 5 *
+                                   (static_cast<std::size_t>(layout.grey_row_bytes) +
+                                    static_cast<std::size_t>(layout.red_row_bytes)) *
+                                   height +
+                               8 * height + 512;
   auto text = TextOutput::make(out, expected);
   if (!text) return std::nullopt;
   return CSourceWriter(std::move(*text), layout, set);
@@ -47,8 +48,8 @@ void CSourceWriter::write_head(NativeStringView input_path) {
       layout_.height, layout_.width, layout_.grey_row_bytes, layout_.red_row_bytes};
   for (std::size_t m = 0; m < values.size(); ++m) {
     text_.append(formatted("%.*s %-*s (%d)\n", static_cast<int>(c_source::define.size()),
-                     c_source::define.data(), c_source::macro_name_column,
-                     c_source::macro_names[m].data(), values[m]));
+                           c_source::define.data(), c_source::macro_name_column,
+                           c_source::macro_names[m].data(), values[m]));
   }
 }
 

@@ -28,8 +28,10 @@ constexpr std::uint64_t headers_bytes = file_header_bytes + info_header_bytes;
 // the highest bit, give the pixels' colours and how many of them fall in each class.
 struct FourPixels {
   std::array<std::uint8_t, 12> bgr{};
-  std::array<std::uint8_t, 4> counts{};  // white, mid grey, dark, red
+  std::uint64_t counts = 0;  // white, mid grey, dark and red, 16 bits each from the lowest
 };
+
+constexpr unsigned count_bits = 16;
 
 constexpr std::size_t pixels_a_group = grey_pixels_a_byte;
 
@@ -50,7 +52,7 @@ constexpr std::array<FourPixels, 256 * 16> make_four_pixel_table() {
         four.bgr[3 * k] = colour.b;
         four.bgr[3 * k + 1] = colour.g;
         four.bgr[3 * k + 2] = colour.r;
-        ++four.counts[class_index(level, is_red)];
+        four.counts += std::uint64_t{1} << (count_bits * class_index(level, is_red));
       }
     }
   }
@@ -59,14 +61,20 @@ constexpr std::array<FourPixels, 256 * 16> make_four_pixel_table() {
 
 constexpr auto four_pixel_table = make_four_pixel_table();
 
-// The four pixels from x on (a multiple of 4) of row y.
-const FourPixels& four_pixels_at(const SourcePlanes& planes, std::size_t y, std::size_t x) {
-  const std::uint8_t grey =
-      planes.grey[y * static_cast<std::size_t>(planes.grey_row_bytes) + x / grey_pixels_a_byte];
-  const std::uint8_t red_byte =
-      planes.red[y * static_cast<std::size_t>(planes.red_row_bytes) + x / red_pixels_a_byte];
-  const unsigned red = x % red_pixels_a_byte == 0 ? red_byte >> 4 : red_byte & 15U;
-  return four_pixel_table[grey * 16U + red];
+// Calls visit(g, four) for the first groups groups of four pixels of row y, in order: two to a
+// byte of the red plane.
+template <typename Visit>
+void for_each_group(const SourcePlanes& planes, std::size_t y, std::size_t groups, Visit&& visit) {
+  const std::uint8_t* grey =
+      planes.grey.data() + y * static_cast<std::size_t>(planes.grey_row_bytes);
+  const std::uint8_t* red = planes.red.data() + y * static_cast<std::size_t>(planes.red_row_bytes);
+  std::size_t g = 0;
+  for (; g + 2 <= groups; g += 2) {
+    const unsigned red_byte = red[g / 2];
+    visit(g, four_pixel_table[grey[g] * 16U + (red_byte >> 4)]);
+    visit(g + 1, four_pixel_table[grey[g + 1] * 16U + (red_byte & 15U)]);
+  }
+  if (g < groups) visit(g, four_pixel_table[grey[g] * 16U + (red[g / 2] >> 4U)]);
 }
 
 std::uint64_t stride_of(const SourcePlanes& planes) {
@@ -78,13 +86,27 @@ std::uint64_t stride_of(const SourcePlanes& planes) {
 ClassCounts count_classes(const SourcePlanes& planes) {
   const auto width = static_cast<std::size_t>(planes.width);
   const auto height = static_cast<std::size_t>(planes.height);
-  const std::size_t whole = width / pixels_a_group * pixels_a_group;
+  const std::size_t whole = width / pixels_a_group * pixels_a_group;  // pixels in whole groups
   std::array<std::uint64_t, 4> counts{};
-  for (std::size_t y = 0; y < height; ++y) {
-    for (std::size_t x = 0; x < whole; x += pixels_a_group) {
-      const auto& four = four_pixels_at(planes, y, x);
-      for (std::size_t c = 0; c < counts.size(); ++c) counts[c] += four.counts[c];
+  // Four counts side by side in one word, each below 2^16: emptied before any can overflow.
+  constexpr std::size_t groups_a_batch = ((std::size_t{1} << count_bits) - 1) / pixels_a_group;
+  const auto add_batch = [&](std::uint64_t& packed) {
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      counts[c] += packed >> (count_bits * c) & ((std::uint64_t{1} << count_bits) - 1);
     }
+    packed = 0;
+  };
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint64_t packed = 0;
+    std::size_t in_batch = 0;
+    for_each_group(planes, y, whole / pixels_a_group, [&](std::size_t, const FourPixels& four) {
+      packed += four.counts;
+      if (++in_batch == groups_a_batch) {
+        add_batch(packed);
+        in_batch = 0;
+      }
+    });
+    add_batch(packed);
     // The last pixels of a row whose width is not a multiple of four, one at a time.
     for (std::size_t x = whole; x < width; ++x) {
       const auto column = static_cast<std::int64_t>(x);
@@ -135,10 +157,11 @@ Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
     for (std::size_t i = 0; i < rows; ++i, ++stored) {
       const std::size_t y = height - 1 - stored;  // the file's first row is the picture's bottom
       std::uint8_t* out_row = piece.data() + i * row_bytes;
-      // Whole groups of four; the last group may spill into the padding, which is then cleared.
-      for (std::size_t x = 0; x < width; x += pixels_a_group) {
-        std::memcpy(out_row + 3 * x, four_pixels_at(planes, y, x).bgr.data(), 12);
-      }
+      // Groups of four; the last one may spill into the padding, which is then cleared.
+      const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
+      for_each_group(planes, y, groups, [&](std::size_t g, const FourPixels& four) {
+        std::memcpy(out_row + 3 * pixels_a_group * g, four.bgr.data(), four.bgr.size());
+      });
       std::fill(out_row + 3 * width, out_row + row_bytes, std::uint8_t{0});
     }
     if (auto written = write_all(out, std::span(piece.data(), rows * row_bytes)); !written) {
