@@ -33,10 +33,13 @@ constexpr std::array<std::int8_t, 256> hex_values = [] {
 // one look a byte of a row.
 constexpr std::array<std::int16_t, 65536> make_hex_pairs() {
   std::array<std::int16_t, 65536> pairs{};
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const std::int8_t high = hex_values[i & 0xFF];
-    const std::int8_t low = hex_values[i >> 8];
-    pairs[i] = static_cast<std::int16_t>(high < 0 || low < 0 ? -1 : high << 4 | low);
+  // The second digit in the index's high byte, the first in its low one. Plain pointer steps
+  // keep the 65536 entries within what compilers evaluate at compile time by default.
+  std::int16_t* entry = pairs.data();
+  for (const std::int8_t low : hex_values) {
+    for (const std::int8_t high : hex_values) {
+      *entry++ = static_cast<std::int16_t>((high | low) < 0 ? -1 : high << 4 | low);
+    }
   }
   return pairs;
 }

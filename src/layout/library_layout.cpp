@@ -12,7 +12,7 @@ constexpr unsigned four_grey_white = 3;
 constexpr unsigned pixels_a_group = grey_pixels_a_byte;
 
 // Table entries for one array: two parities, 256 grey bytes, 16 sets of four red bits.
-constexpr std::size_t entries_an_array = 2 * 256 * 16;
+constexpr std::size_t entries_an_array = std::size_t{2} * 256 * 16;
 
 std::size_t table_index(std::size_t array, unsigned parity, unsigned grey, unsigned red) {
   return ((array * 2 + parity) * 256 + grey) * 16 + red;

@@ -40,13 +40,16 @@ constexpr std::size_t class_index(unsigned level, bool is_red) {
   return is_red ? 3 : level == 0 ? 0 : level == 1 ? 1 : 2;
 }
 
-constexpr std::array<FourPixels, 256 * 16> make_four_pixel_table() {
-  std::array<FourPixels, 256 * 16> table{};
+// By a grey byte and four red bits.
+constexpr std::size_t four_pixel_entries = std::size_t{256} * 16;
+
+constexpr std::array<FourPixels, four_pixel_entries> make_four_pixel_table() {
+  std::array<FourPixels, four_pixel_entries> table{};
   for (unsigned grey = 0; grey < 256; ++grey) {
     for (unsigned red = 0; red < 16; ++red) {
       FourPixels& four = table[grey * 16 + red];
-      for (unsigned k = 0; k < pixels_a_group; ++k) {
-        const unsigned level = grey >> grey_shift_of(k) & 3U;
+      for (std::size_t k = 0; k < pixels_a_group; ++k) {
+        const unsigned level = grey >> grey_shift_of(static_cast<std::int64_t>(k)) & 3U;
         const bool is_red = (red >> (3 - k) & 1U) != 0;
         const Bgr colour = is_red ? red_colour : grey_colours[level];
         four.bgr[3 * k] = colour.b;
