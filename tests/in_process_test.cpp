@@ -39,15 +39,6 @@ class InProcess : public testing::Test {
 
 #ifdef __linux__
 
-std::vector<std::string> listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The temporary file cannot get the old file's permission bits: the old output stays.
 TEST_F(InProcess, APermissionChangeThatFailsKeepsTheOldOutput) {
   if (!can_fail_fchmod()) GTEST_SKIP() << "fchmod cannot be failed in this build";

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 
 #include "planes/pixel_class.h"
 #include "support/bmp_builder.h"
@@ -185,15 +186,20 @@ struct Options {
   std::vector<std::string> flags;
 };
 
+// The value that the options give a flag, or the fallback.
+std::string flag(const Options& options, const std::string& name, const std::string& fallback) {
+  for (std::size_t i = 0; i + 1 < options.flags.size(); ++i) {
+    if (options.flags[i] == name) return options.flags[i + 1];
+  }
+  return fallback;
+}
+
 // How each class of the picture must show for a layout's options, at a pixel of the drawn
 // picture (where a checker falls).
 Seen expected_colour(const Rgb& rgb, const Options& options, std::int64_t x, std::int64_t y) {
   const auto pixel = bmp2epd::classify_pixel(rgb.r, rgb.g, rgb.b);
   const auto flag = [&](const std::string& name, const std::string& fallback) {
-    for (std::size_t i = 0; i + 1 < options.flags.size(); ++i) {
-      if (options.flags[i] == name) return options.flags[i + 1];
-    }
-    return fallback;
+    return ::flag(options, name, fallback);
   };
   const std::string layout = options.layout;
   const std::string red = flag("--red", "black");
@@ -234,6 +240,8 @@ Picture turned(const Picture& picture, int degrees) {
   return out;
 }
 
+constexpr std::int32_t widths[] = {1, 7, 8, 9, 13, 20};
+
 class Layout : public testing::Test {
  protected:
   ScratchDir dir;
@@ -251,6 +259,20 @@ class Layout : public testing::Test {
     const auto run = run_program(layout_program_name(), args);
     EXPECT_EQ(run.status, 0) << run.output;
     return read_layout(read_file(out), "picture");
+  }
+
+  // Each variant at each width: its picture, the picture's layout file read back, checked.
+  template <typename Check>
+  void for_each_variant(std::span<const Options> variants, Check check) {
+    for (const auto& options : variants) {
+      for (const std::int32_t width : widths) {
+        SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
+                     ", width " + std::to_string(width));
+        const Picture picture = asymmetric_picture(width, 5);  // every class, rows that differ
+        check(options, picture, lay_out(picture, options));
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 
   // Every pixel of the drawn panel against the class of the (turned) picture's pixel there.
@@ -271,41 +293,32 @@ class Layout : public testing::Test {
   }
 };
 
-constexpr std::int32_t widths[] = {1, 7, 8, 9, 13, 20};
-
-// A picture of every class at every width, with rows that differ.
-Picture picture_of_width(std::int32_t width) { return asymmetric_picture(width, 5); }
-
 TEST_F(Layout, BlackWhiteRedThroughGxEPD2AndAdafruitGfx) {
   const Options variants[] = {{"bwr", {}},
                               {"bwr", {"--mid", "white"}},
                               {"bwr", {"--mid", "black"}},
                               {"bwr", {"--ink", "0"}},
                               {"bwr", {"--ink", "0", "--mid", "black"}}};
-  for (const auto& options : variants) {
-    for (const std::int32_t width : widths) {
-      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
-                   ", width " + std::to_string(width));
-      const Picture picture = picture_of_width(width);
-      const LayoutFile file = lay_out(picture, options);
-      ASSERT_EQ(file.width, width);
-      ASSERT_EQ(file.height, 5);
-      ASSERT_EQ(file.row_bytes, (width + 7) / 8);
-      const bool ink_is_one = options.flags.empty() || options.flags[1] != "0";
-      Panel three_colour(width, 5);
-      library::draw_image_3c(three_colour, file.arrays.at("black"), file.arrays.at("red"), 0, 0,
-                             width, 5, ink_is_one);
-      expect_drawn(three_colour, picture, options, width);
-      Panel drawn(width, 5);
-      if (ink_is_one) {
-        library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), width, 5, Seen::black);
-        library::draw_bitmap(drawn, 0, 0, file.arrays.at("red"), width, 5, Seen::red);
-      } else {
-        library::display_two_images(drawn, file.arrays.at("black"), &file.arrays.at("red"));
-      }
-      expect_drawn(drawn, picture, options, width);
-    }
-  }
+  for_each_variant(
+      variants, [](const Options& options, const Picture& picture, const LayoutFile& file) {
+        const std::int64_t w = picture.width;
+        ASSERT_EQ(file.width, w);
+        ASSERT_EQ(file.height, 5);
+        ASSERT_EQ(file.row_bytes, (w + 7) / 8);
+        const bool ink_is_one = flag(options, "--ink", "1") == "1";
+        Panel three_colour(w, 5);
+        library::draw_image_3c(three_colour, file.arrays.at("black"), file.arrays.at("red"), 0, 0,
+                               w, 5, ink_is_one);
+        expect_drawn(three_colour, picture, options, w);
+        Panel drawn(w, 5);
+        if (ink_is_one) {
+          library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), w, 5, Seen::black);
+          library::draw_bitmap(drawn, 0, 0, file.arrays.at("red"), w, 5, Seen::red);
+        } else {
+          library::display_two_images(drawn, file.arrays.at("black"), &file.arrays.at("red"));
+        }
+        expect_drawn(drawn, picture, options, w);
+      });
 }
 
 TEST_F(Layout, BlackWhiteThroughAdafruitGfxAndWaveshare) {
@@ -314,22 +327,18 @@ TEST_F(Layout, BlackWhiteThroughAdafruitGfxAndWaveshare) {
                               {"bw", {"--mid", "black", "--red", "black"}},
                               {"bw", {"--ink", "0"}},
                               {"bw", {"--ink", "0", "--red", "white"}}};
-  for (const auto& options : variants) {
-    for (const std::int32_t width : widths) {
-      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
-                   ", width " + std::to_string(width));
-      const Picture picture = picture_of_width(width);
-      const LayoutFile file = lay_out(picture, options);
-      ASSERT_EQ(file.arrays.size(), 1U);
-      Panel drawn(width, 5);
-      if (options.flags.empty() || options.flags[0] != "--ink") {
-        library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), width, 5, Seen::black);
-      } else {
-        library::display_two_images(drawn, file.arrays.at("black"), nullptr);
-      }
-      expect_drawn(drawn, picture, options, width);
-    }
-  }
+  for_each_variant(
+      variants, [](const Options& options, const Picture& picture, const LayoutFile& file) {
+        const std::int64_t w = picture.width;
+        ASSERT_EQ(file.arrays.size(), 1U);
+        Panel drawn(w, 5);
+        if (flag(options, "--ink", "1") == "1") {
+          library::draw_bitmap(drawn, 0, 0, file.arrays.at("black"), w, 5, Seen::black);
+        } else {
+          library::display_two_images(drawn, file.arrays.at("black"), nullptr);
+        }
+        expect_drawn(drawn, picture, options, w);
+      });
 }
 
 // drawGreyPixmap and Waveshare's scale 4 take rows of (w + 3) / 4 bytes; writeImage_4G takes
@@ -339,30 +348,26 @@ TEST_F(Layout, FourGreysThroughGxEPD2AndWaveshare) {
                               {"grey4", {"--red", "dark-grey"}},
                               {"grey4", {"--red", "white"}},
                               {"grey4", {"--pad", "8"}}};
-  for (const auto& options : variants) {
-    for (const std::int32_t width : widths) {
-      SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags) +
-                   ", width " + std::to_string(width));
-      const Picture picture = picture_of_width(width);
-      const LayoutFile file = lay_out(picture, options);
-      ASSERT_EQ(file.width, width);
-      const auto& grey = file.arrays.at("grey");
-      if (options.flags.empty() || options.flags[0] != "--pad") {
-        ASSERT_EQ(file.row_bytes, (width + 3) / 4);
-        Panel pixmap(width, 5);
-        library::draw_grey_pixmap(pixmap, grey, 0, 0, width, 5);
-        expect_drawn(pixmap, picture, options, width);
-        Panel image(width, 5);
-        library::display_four_grey_image(image, grey);
-        expect_drawn(image, picture, options, width);
-      } else {
-        ASSERT_EQ(file.row_bytes, (width + 7) / 8 * 2);
-        Panel controller((width + 7) / 8 * 8, 5);
-        library::write_image_4g(controller, grey, 0, 0, width, 5);
-        expect_drawn(controller, picture, options, width);
-      }
-    }
-  }
+  for_each_variant(variants,
+                   [](const Options& options, const Picture& picture, const LayoutFile& file) {
+                     const std::int64_t w = picture.width;
+                     ASSERT_EQ(file.width, w);
+                     const auto& grey = file.arrays.at("grey");
+                     if (flag(options, "--pad", "1") == "1") {
+                       ASSERT_EQ(file.row_bytes, (w + 3) / 4);
+                       Panel pixmap(w, 5);
+                       library::draw_grey_pixmap(pixmap, grey, 0, 0, w, 5);
+                       expect_drawn(pixmap, picture, options, w);
+                       Panel image(w, 5);
+                       library::display_four_grey_image(image, grey);
+                       expect_drawn(image, picture, options, w);
+                     } else {
+                       ASSERT_EQ(file.row_bytes, (w + 7) / 8 * 2);
+                       Panel controller((w + 7) / 8 * 8, 5);
+                       library::write_image_4g(controller, grey, 0, 0, w, 5);
+                       expect_drawn(controller, picture, options, w);
+                     }
+                   });
 }
 
 // Turned before the layout: a raw copy into a controller of the turned size shows what drawing

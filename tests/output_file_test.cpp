@@ -30,16 +30,6 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-// The names in a folder, sorted: a failed or finished run leaves nothing of its own there.
-std::vector<std::string> listing(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class OutputFile : public testing::Test {
  protected:
   ScratchDir dir;

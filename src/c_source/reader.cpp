@@ -129,7 +129,8 @@ struct Reader {
         break;
       case CLexer::Stop::read_failed:
         fail(lexer.line(), {"the file could not be read to its end"});
-        fault->read_error = input.read_error();
+        fault->reason = SourceFault::Reason::read_failed;
+        fault->error_number = input.read_error();
         break;
     }
   }
@@ -139,7 +140,8 @@ struct Reader {
     if (fault) return false;
     std::string message;
     for (const auto piece : pieces) message += piece;
-    fault = SourceFault{std::max<std::int64_t>(line, 1), std::move(message), 0};
+    fault = SourceFault{SourceFault::Reason::not_such_a_source, std::max<std::int64_t>(line, 1),
+                        std::move(message), 0};
     return false;
   }
 
@@ -433,5 +435,13 @@ Result<SourcePlanes, SourceFault> read_from(Text text) {
 Result<SourcePlanes, SourceFault> read_c_source(std::string_view text) { return read_from(text); }
 
 Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file) { return read_from(file); }
+
+Result<SourcePlanes, SourceFault> read_c_source_file(const NativeChar* path) {
+  const auto file = open_file(path, OpenMode::read_binary);
+  if (!file) {
+    return SourceFault{SourceFault::Reason::cannot_open, 1, {}, file.error().error_number};
+  }
+  return read_c_source(file->get());
+}
 
 }  // namespace bmp2epd

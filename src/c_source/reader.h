@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/status.h"
 
 namespace bmp2epd {
@@ -20,11 +21,17 @@ struct SourcePlanes {
   std::vector<std::uint8_t> red;    // Red_1BPP, rows top first
 };
 
-// Why a text is not such a source.
+// Why a text is not such a source, or could not be read.
 struct SourceFault {
+  enum class Reason {
+    not_such_a_source,  // line and message say what is wrong
+    cannot_open,        // error_number says why
+    read_failed,        // error_number says why
+  };
+  Reason reason = Reason::not_such_a_source;
   std::int64_t line = 1;  // where it was found, counted from 1
   std::string message;    // what is wrong; pieces of the file in it are short and escaped
-  int read_error = 0;     // the errno of a failed read, where that was the fault
+  int error_number = 0;
 };
 
 // Reads the text as a C compiler reads it (comments and blanks between tokens, numbers as C
@@ -36,5 +43,9 @@ Result<SourcePlanes, SourceFault> read_c_source(std::string_view text);
 
 // The same, reading the stream piece by piece: only a piece of the text and the planes are held.
 Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file);
+
+// The same, from the file of that native name, read to its end, which also serves pipes and
+// refuses folders.
+Result<SourcePlanes, SourceFault> read_c_source_file(const NativeChar* path);
 
 }  // namespace bmp2epd

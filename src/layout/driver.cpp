@@ -22,18 +22,13 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
   const NativeChar* planes_path = command.planes.c_str();
   const NativeChar* out_path = command.out.c_str();
   console.reading_source(planes_path);
-  const auto source = open_file(planes_path, OpenMode::read_binary);
-  if (!source) {
-    console.errno_line(source.error().error_number, Doing::reading_the_source, planes_path);
-    return exit_failure;
-  }
-  const auto planes = read_c_source(source->get());
+  const auto planes = read_c_source_file(planes_path);
   if (!planes) {
     const SourceFault& fault = planes.error();
-    if (fault.read_error != 0) {
-      console.errno_line(fault.read_error, Doing::reading_the_source, planes_path);
-    } else {
+    if (fault.reason == SourceFault::Reason::not_such_a_source) {
       console.source_fault(planes_path, fault.line, fault.message);
+    } else {
+      console.errno_line(fault.error_number, Doing::reading_the_source, planes_path);
     }
     return exit_failure;
   }

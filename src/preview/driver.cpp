@@ -19,19 +19,13 @@ constexpr int exit_failure = 1;
 int preview_source(const NativeChar* source_path, const NativeChar* preview_path,
                    const preview::Console& console) {
   console.reading_source(source_path);
-  const auto source = open_file(source_path, OpenMode::read_binary);
-  if (!source) {
-    console.errno_line(source.error().error_number, Doing::reading_the_source, source_path);
-    return exit_failure;
-  }
-  // Read piece by piece to its end, which also serves pipes and refuses folders.
-  const auto planes = read_c_source(source->get());
+  const auto planes = read_c_source_file(source_path);
   if (!planes) {
     const SourceFault& fault = planes.error();
-    if (fault.read_error != 0) {
-      console.errno_line(fault.read_error, Doing::reading_the_source, source_path);
-    } else {
+    if (fault.reason == SourceFault::Reason::not_such_a_source) {
       console.source_fault(source_path, fault.line, fault.message);
+    } else {
+      console.errno_line(fault.error_number, Doing::reading_the_source, source_path);
     }
     return exit_failure;
   }

@@ -28,6 +28,9 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 void write_file(const std::filesystem::path& path, const std::string& text);
 std::string read_file(const std::filesystem::path& path);
 
+// The names in a folder, sorted: what a failed or finished run left there.
+std::vector<std::string> listing(const std::filesystem::path& folder);
+
 // A device of the folder's own that refuses every write as a full disk does (a copy of
 // /dev/full's node), so that no test writes to the host's devices; nothing where none can be made
 // (only root may make one, and only on Linux).
