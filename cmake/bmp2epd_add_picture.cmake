@@ -45,33 +45,35 @@ function(_bmp2epd_is_24_bit_bmp file result)
 endfunction()
 
 function(bmp2epd_add_picture target name picture)
+  # A refusal is one line at the call; the blank before it keeps CMake from breaking the line.
+  set(refusal " bmp2epd_add_picture: ")
   cmake_parse_arguments(PARSE_ARGV 3 opt "FIT;PREVIEW" "SIZE;ROTATE;DITHER;LAYOUT;INK;MID;RED;PAD"
                         "")
   if(opt_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR " bmp2epd_add_picture: unknown arguments: ${opt_UNPARSED_ARGUMENTS}")
+    message(FATAL_ERROR "${refusal}unknown arguments: ${opt_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT TARGET "${target}")
-    message(FATAL_ERROR " bmp2epd_add_picture: no target named \"${target}\"")
+    message(FATAL_ERROR "${refusal}no target named \"${target}\"")
   endif()
   # The name becomes part of C identifiers and of file names.
   if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR " bmp2epd_add_picture: \"${name}\" is not a C identifier")
+    message(FATAL_ERROR "${refusal}\"${name}\" is not a C identifier")
   endif()
   # The longest file made of it is <name>-preview.bmp; file systems take 255 bytes a name.
   string(LENGTH "${name}" name_length)
   if(name_length GREATER 243)
-    message(FATAL_ERROR " bmp2epd_add_picture: the name \"${name}\" has ${name_length} characters, too many for a file "
-                    "name (at most 243)")
+    message(FATAL_ERROR "${refusal}the name \"${name}\" has ${name_length} characters, too many "
+                        "for a file name (at most 243)")
   endif()
   # A build rule cannot carry a ";" (CMake's list separator) or a line end in a path.
   if(picture MATCHES "[;\n\r]")
-    message(FATAL_ERROR " bmp2epd_add_picture: the path \"${picture}\" holds a \";\" or a line end, which a build rule "
-                    "cannot carry: rename the picture or its folder")
+    message(FATAL_ERROR "${refusal}the path \"${picture}\" holds a \";\" or a line end, which a "
+                        "build rule cannot carry: rename the picture or its folder")
   endif()
   cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
              OUTPUT_VARIABLE picture)
   if(NOT EXISTS "${picture}" OR IS_DIRECTORY "${picture}")
-    message(FATAL_ERROR " bmp2epd_add_picture: no picture at \"${picture}\"")
+    message(FATAL_ERROR "${refusal}no picture at \"${picture}\"")
   endif()
 
   # Names are taken per target, and names that differ only in case would share their macros and
@@ -81,31 +83,32 @@ function(bmp2epd_add_picture target name picture)
   foreach(other IN LISTS taken)
     string(TOUPPER "${other}" other_upper)
     if(other STREQUAL name)
-      message(FATAL_ERROR " bmp2epd_add_picture: target ${target} has a picture named \"${name}\" already")
+      message(FATAL_ERROR "${refusal}target ${target} has a picture named \"${name}\" already")
     elseif(other_upper STREQUAL upper)
-      message(FATAL_ERROR " bmp2epd_add_picture: the names \"${other}\" and \"${name}\" of target ${target} differ only in "
-                      "case, so they would share their macros and include guard")
+      message(FATAL_ERROR "${refusal}the names \"${other}\" and \"${name}\" of target ${target} "
+                          "differ only in case, so they would share their macros and "
+                          "include guard")
     endif()
   endforeach()
   set_property(TARGET "${target}" APPEND PROPERTY BMP2EPD_PICTURE_NAMES "${name}")
 
   # The options, each checked with the line that names it.
   if(DEFINED opt_SIZE AND NOT opt_SIZE MATCHES "^[1-9][0-9]*x[1-9][0-9]*$")
-    message(FATAL_ERROR " bmp2epd_add_picture: SIZE ${opt_SIZE} is not <width>x<height>, such as 296x128")
+    message(FATAL_ERROR "${refusal}SIZE ${opt_SIZE} is not <width>x<height>, such as 296x128")
   endif()
   if(DEFINED opt_ROTATE AND NOT opt_ROTATE MATCHES "^(0|90|180|270)$")
-    message(FATAL_ERROR " bmp2epd_add_picture: ROTATE ${opt_ROTATE} is not 0, 90, 180 or 270")
+    message(FATAL_ERROR "${refusal}ROTATE ${opt_ROTATE} is not 0, 90, 180 or 270")
   endif()
   if(DEFINED opt_DITHER AND NOT opt_DITHER MATCHES "^(ON|OFF)$")
-    message(FATAL_ERROR " bmp2epd_add_picture: DITHER ${opt_DITHER} is not ON or OFF")
+    message(FATAL_ERROR "${refusal}DITHER ${opt_DITHER} is not ON or OFF")
   endif()
   if(opt_FIT AND NOT DEFINED opt_SIZE)
-    message(FATAL_ERROR " bmp2epd_add_picture: FIT fits the picture to SIZE, which is not given")
+    message(FATAL_ERROR "${refusal}FIT fits the picture to SIZE, which is not given")
   endif()
   set(layout_options "")
   if(DEFINED opt_LAYOUT)
     if(NOT opt_LAYOUT MATCHES "^(bwr|bw|grey4)$")
-      message(FATAL_ERROR " bmp2epd_add_picture: LAYOUT ${opt_LAYOUT} is not bwr, bw or grey4")
+      message(FATAL_ERROR "${refusal}LAYOUT ${opt_LAYOUT} is not bwr, bw or grey4")
     endif()
     foreach(option INK MID RED PAD)
       if(DEFINED opt_${option})
@@ -114,18 +117,19 @@ function(bmp2epd_add_picture target name picture)
       endif()
     endforeach()
     if(NOT TARGET bmp2epd::bmp2epd-layout)
-      message(FATAL_ERROR " bmp2epd_add_picture: LAYOUT needs bmp2epd-layout, which this bmp2epd was built without (CLI11)")
+      message(FATAL_ERROR "${refusal}LAYOUT needs bmp2epd-layout, which this bmp2epd was built "
+                          "without (CLI11)")
     endif()
   else()
     foreach(option INK MID RED PAD)
       if(DEFINED opt_${option})
-        message(FATAL_ERROR " bmp2epd_add_picture: ${option} is an option of LAYOUT, which is not given")
+        message(FATAL_ERROR "${refusal}${option} is an option of LAYOUT, which is not given")
       endif()
     endforeach()
   endif()
   if(NOT TARGET bmp2epd::bmp2epd)
-    message(FATAL_ERROR " bmp2epd_add_picture: bmp2epd::bmp2epd is not known; find_package(bmp2epd) or add bmp2epd's "
-                    "source tree first")
+    message(FATAL_ERROR "${refusal}bmp2epd::bmp2epd is not known; find_package(bmp2epd) or add "
+                        "bmp2epd's source tree first")
   endif()
 
   # A 24-bit BMP goes to bmp2epd as it is, unless it is to be turned, mapped or fitted.
@@ -147,9 +151,9 @@ function(bmp2epd_add_picture target name picture)
       find_program(BMP2EPD_MAGICK NAMES ${names})
     endif()
     if(NOT BMP2EPD_MAGICK)
-      message(FATAL_ERROR " bmp2epd_add_picture: preparing ${picture} needs ImageMagick (magick "
-                          "or convert), which is not installed: apt-get install imagemagick, or "
-                          "set BMP2EPD_MAGICK")
+      message(FATAL_ERROR "${refusal}preparing ${picture} needs ImageMagick (magick or convert), "
+                          "which is not installed: apt-get install imagemagick, or set "
+                          "BMP2EPD_MAGICK")
     endif()
   endif()
 
@@ -198,7 +202,10 @@ function(bmp2epd_add_picture target name picture)
          "rotate=${opt_ROTATE}" "dither=${opt_DITHER}" "prepare=${prepare}"
          "magick=${BMP2EPD_MAGICK}" "preview=${opt_PREVIEW}" "layout=${opt_LAYOUT}"
          "layout_options=${layout_options}" "")
-  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${options}" @ONLY)
+  # Written only where it changes, so that an unchanged option converts nothing again.
+  file(WRITE "${options_file}.new" "${options}")
+  file(COPY_FILE "${options_file}.new" "${options_file}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${options_file}.new")
 
   string(JOIN "|" layout_options_argument ${layout_options})
   add_custom_command(
