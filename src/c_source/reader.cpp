@@ -166,7 +166,8 @@ struct Reader {
     return fail(line, {"unexpected text: ", rest_of_line()});
   }
 
-  // "#define NAME (value)", the "#" taken.
+  // "#define NAME (value)", the "#" taken. The value may stand bare or in any number of
+  // parentheses, as a compiler takes it.
   bool read_macro(std::int64_t line) {
     const Token& name = peek();
     std::size_t m = 0;
@@ -182,19 +183,20 @@ struct Reader {
       return fail(line, {macro_names[m], " is defined as a function-like macro: \"", macro_names[m],
                          "(\" needs a blank before its \"(\""});
     }
-    if (!open.is('(')) return fail(line, {macro_names[m], " is not a number in parentheses"});
-    next();
+    std::size_t depth = 0;
+    for (; peek().is('('); next()) ++depth;
     const Token& number = peek();
     const auto value = number.kind == Kind::number ? count_value(number.text) : std::nullopt;
     if (!value || *value < 1) {
       return fail(line, {macro_names[m], " is not a whole number from 1 to 2147483647"});
     }
     next();
-    if (!peek().is(')')) return fail(line, {macro_names[m], " is not a number in parentheses"});
-    next();
+    for (; depth > 0; --depth, next()) {
+      if (!peek().is(')')) return fail(line, {macro_names[m], " has a \"(\" without its \")\""});
+    }
     const Kind after = peek().kind;
     if (after != Kind::line_end && after != Kind::end) {
-      return fail(line, {macro_names[m], " is not a number in parentheses"});
+      return fail(line, {"unexpected text after ", macro_names[m], "'s value: ", rest_of_line()});
     }
     macros[m] = value;
     macro_lines[m] = line;
