@@ -1,5 +1,6 @@
 #include "c_source/hex_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -119,6 +120,24 @@ char* put_hex_bytes(InstructionSet set, std::span<const std::uint8_t> bytes, cha
   (void)set;
 #endif
   return put_hex_bytes_portable(bytes, out);
+}
+
+void append_hex_bytes(TextOutput& text, InstructionSet set, std::span<const std::uint8_t> bytes,
+                      bool row_starts) {
+  // The bytes go to the text this many at a time.
+  constexpr std::size_t bytes_a_piece = 4096;
+  static_assert(bytes_a_piece * hex_byte_length + hex_text_slack <= TextOutput::most_reserved);
+  while (!bytes.empty()) {
+    auto piece = bytes.first(std::min(bytes_a_piece, bytes.size()));
+    bytes = bytes.subspan(piece.size());
+    char* out = text.reserve(piece.size() * hex_byte_length + hex_text_slack);
+    if (row_starts) {
+      out = put_first_hex_byte(piece[0], out);
+      piece = piece.subspan(1);
+      row_starts = false;
+    }
+    text.commit(put_hex_bytes(set, piece, out));
+  }
 }
 
 }  // namespace bmp2epd

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "c_source/text_output.h"
 #include "planes/instruction_set.h"
 
 namespace bmp2epd {
@@ -21,5 +22,10 @@ char* put_first_hex_byte(std::uint8_t byte, char* out);
 
 // Writes ",0xAB" for each byte at out and returns the text's end. set must run here.
 char* put_hex_bytes(InstructionSet set, std::span<const std::uint8_t> bytes, char* out);
+
+// Appends the text of bytes of a row, which may come in several pieces: the row's first byte
+// without its comma where row_starts.
+void append_hex_bytes(TextOutput& text, InstructionSet set, std::span<const std::uint8_t> bytes,
+                      bool row_starts);
 
 }  // namespace bmp2epd

@@ -13,10 +13,6 @@ namespace bmp2epd {
 
 namespace {
 
-// A row's bytes go to the text this many at a time.
-constexpr std::size_t bytes_a_piece = 4096;
-static_assert(bytes_a_piece * hex_byte_length + hex_text_slack <= TextOutput::most_reserved);
-
 template <typename... Args>
 std::string formatted(const char* format, Args... args) {
   std::array<char, 128> line{};
@@ -70,17 +66,9 @@ void CSourceWriter::begin_plane(Plane plane) {
 }
 
 void CSourceWriter::add_bytes(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    auto piece = bytes.first(std::min(bytes_a_piece, bytes.size()));
-    bytes = bytes.subspan(piece.size());
-    char* out = text_.reserve(piece.size() * hex_byte_length + hex_text_slack);
-    if (!row_started_) {
-      out = put_first_hex_byte(piece[0], out);
-      piece = piece.subspan(1);
-      row_started_ = true;
-    }
-    text_.commit(put_hex_bytes(set_, piece, out));
-  }
+  if (bytes.empty()) return;
+  append_hex_bytes(text_, set_, bytes, !row_started_);
+  row_started_ = true;
 }
 
 void CSourceWriter::end_row() {

@@ -1,6 +1,7 @@
 #include "layout/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -8,14 +9,14 @@ namespace bmp2epd {
 
 namespace {
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_identifier_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
+}
+
 bool is_identifier(const std::string& text) {
-  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
-  for (const char c : text) {
-    const bool word =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!word) return false;
-  }
-  return true;
+  return !text.empty() && !is_digit(text[0]) &&
+         std::all_of(text.begin(), text.end(), is_identifier_character);
 }
 
 // The file name of a path, without its folders and its extension.
@@ -58,11 +59,9 @@ std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid
 
 std::string identifier_for(NativeStringView file_name) {
   std::string name = native_to_utf8(stem_of(file_name));
-  for (char& c : name) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!word) c = '_';
-  }
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "_");
+  std::replace_if(name.begin(), name.end(), [](char c) { return !is_identifier_character(c); },
+                  '_');
+  if (name.empty() || is_digit(name[0])) name.insert(0, "_");
   return name;
 }
 

@@ -135,19 +135,10 @@ void write_head(TextOutput& text, const LibraryLayout& layout, const LayoutOptio
 
 void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a,
                 std::span<std::uint8_t> row, InstructionSet set) {
-  constexpr std::size_t bytes_a_piece = 4096;
   for (std::int64_t y = 0; y < layout.height(); ++y) {
     layout.make_row(a, y, row);
     text.append("  ");
-    for (std::size_t start = 0; start < row.size(); start += bytes_a_piece) {
-      auto piece = row.subspan(start, std::min(bytes_a_piece, row.size() - start));
-      char* out = text.reserve(piece.size() * hex_byte_length + hex_text_slack);
-      if (start == 0) {
-        out = put_first_hex_byte(piece[0], out);
-        piece = piece.subspan(1);
-      }
-      text.commit(put_hex_bytes(set, piece, out));
-    }
+    append_hex_bytes(text, set, row, true);
     text.append(",\n");
   }
 }
