@@ -59,8 +59,8 @@ std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid
 
 std::string identifier_for(NativeStringView file_name) {
   std::string name = native_to_utf8(stem_of(file_name));
-  std::replace_if(name.begin(), name.end(), [](char c) { return !is_identifier_character(c); },
-                  '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !is_identifier_character(c); }, '_');
   if (name.empty() || is_digit(name[0])) name.insert(0, "_");
   return name;
 }

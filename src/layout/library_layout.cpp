@@ -60,7 +60,7 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
         for (unsigned red = 0; red < 16; ++red) {
           unsigned packed = 0;
           for (unsigned k = 0; k < pixels_a_group; ++k) {
-            const Pixel pixel{grey >> grey_shift_of(k) & 3U, (red >> (3 - k) & 1U) != 0};
+            const PlanePixel pixel{grey >> grey_shift_of(k) & 3U, (red >> (3 - k) & 1U) != 0};
             packed = packed << arrays_[a].bits_a_pixel | value_of(a, pixel, k, parity);
           }
           four_pixels_[table_index(a, parity, grey, red)] = static_cast<std::uint8_t>(packed);
@@ -70,7 +70,7 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   }
 }
 
-LibraryLayout::Pixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
+PlanePixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
   const std::int64_t w = planes_.width;
   const std::int64_t h = planes_.height;
   std::int64_t sx = x;
@@ -81,19 +81,15 @@ LibraryLayout::Pixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) con
     case 270: sx = w - 1 - y, sy = x; break;
     default: break;
   }
-  const auto row = static_cast<std::size_t>(sy);
-  const std::uint8_t grey = planes_.grey[row * static_cast<std::size_t>(planes_.grey_row_bytes) +
-                                         static_cast<std::size_t>(grey_byte_of(sx))];
-  const std::uint8_t red = planes_.red[row * static_cast<std::size_t>(planes_.red_row_bytes) +
-                                       static_cast<std::size_t>(red_byte_of(sx))];
-  return {grey >> grey_shift_of(sx) & 3U, (red >> red_shift_of(sx) & 1U) != 0};
+  return pixel_of(planes_, sx, sy);
 }
 
 unsigned LibraryLayout::paper(std::size_t a) const {
   return arrays_[a].bits_a_pixel == 2 ? four_grey_white : 1U - static_cast<unsigned>(options_.ink);
 }
 
-unsigned LibraryLayout::value_of(std::size_t a, Pixel pixel, std::int64_t x, std::int64_t y) const {
+unsigned LibraryLayout::value_of(std::size_t a, PlanePixel pixel, std::int64_t x,
+                                 std::int64_t y) const {
   if (options_.kind == LayoutKind::grey4) {
     if (!pixel.red) return four_grey_white - pixel.level;  // the levels run the other way
     switch (options_.red) {

@@ -34,14 +34,10 @@ class LibraryLayout {
   void make_row(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const;
 
  private:
-  // The panel's grey level (0 white to 3 dark) and red bit of the turned picture's pixel.
-  struct Pixel {
-    unsigned level;
-    bool red;
-  };
-  Pixel pixel_at(std::int64_t x, std::int64_t y) const;
+  // Pixel (x, y) of the turned picture.
+  PlanePixel pixel_at(std::int64_t x, std::int64_t y) const;
   // A pixel's value in array a at (x, y) of the turned picture.
-  unsigned value_of(std::size_t a, Pixel pixel, std::int64_t x, std::int64_t y) const;
+  unsigned value_of(std::size_t a, PlanePixel pixel, std::int64_t x, std::int64_t y) const;
   unsigned paper(std::size_t a) const;
   void make_row_unturned(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const;
 

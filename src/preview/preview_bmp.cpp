@@ -112,13 +112,9 @@ ClassCounts count_classes(const SourcePlanes& planes) {
     add_batch(packed);
     // The last pixels of a row whose width is not a multiple of four, one at a time.
     for (std::size_t x = whole; x < width; ++x) {
-      const auto column = static_cast<std::int64_t>(x);
-      const std::uint8_t grey = planes.grey[y * static_cast<std::size_t>(planes.grey_row_bytes) +
-                                            static_cast<std::size_t>(grey_byte_of(column))];
-      const std::uint8_t red = planes.red[y * static_cast<std::size_t>(planes.red_row_bytes) +
-                                          static_cast<std::size_t>(red_byte_of(column))];
-      ++counts[class_index(grey >> grey_shift_of(column) & 3U,
-                           (red >> red_shift_of(column) & 1U) != 0)];
+      const PlanePixel pixel =
+          pixel_of(planes, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
+      ++counts[class_index(pixel.level, pixel.red)];
     }
   }
   return {counts[0], counts[1], counts[2], counts[3]};
