@@ -1,13 +1,12 @@
-# Run at build time by bmp2epd_add_picture for the picture NAME (PICTURE), in FOLDER: prepares it
-# with ImageMagick where PREPARE is set, converts it with bmp2epd (BMP2EPD), checks its SIZE,
-# draws its preview (BMP2EPD_PREVIEW) and its LAYOUT (BMP2EPD_LAYOUT) where asked, and writes the
-# translation unit UNIT and the header, the header only where its text changes, so that the
-# files that include it are not compiled again when only the pixels changed. STATUS says "ok"
+# Run at build time by bmp2epd_add_picture for the picture NAME (PICTURE), in FOLDER. It runs the
+# tools and writes nothing of its own: ImageMagick (MAGICK) where the picture must be prepared,
+# bmp2epd (BMP2EPD), bmp2epd-layout (BMP2EPD_LAYOUT) for the unit and header of the planes and
+# of each of LAYOUTS, and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok"
 # at the end; before that, a failure is one line on the console.
 cmake_minimum_required(VERSION 3.21)
+include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 
 set(planes "${FOLDER}/${NAME}.planes")
-set(header "${FOLDER}/${NAME}.h")
 file(WRITE "${STATUS}" "failed\n")
 
 macro(fail)
@@ -23,29 +22,43 @@ function(error_lines output result)
   string(REPLACE "\n" ";" lines "${output}")
   set(errors "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^(Reading |biWidth|biHeight|biBitCount|Opened |Wrote )" OR line STREQUAL "")
+    if(line MATCHES "^(Reading |biWidth|biHeight|biBitCount|Opened |Wrote |Kept )" OR
+       line STREQUAL "")
       continue()
     endif()
     string(STRIP "${line}" line)
+    string(REGEX REPLACE "^Error: " "" line "${line}")
     list(APPEND errors "${line}")
   endforeach()
   string(JOIN " " joined ${errors})
   set(${result} "${joined}" PARENT_SCOPE)
 endfunction()
 
-# The value of "#define <prefix><macro> n" or "#define <prefix><macro> (n)" in a text.
-function(macro_value text prefix macro result)
-  if(NOT text MATCHES "#define ${prefix}${macro} +\\(?([0-9]+)\\)?")
-    set(${result} "" PARENT_SCOPE)
-  else()
-    set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+# Runs a tool; where it fails, the build fails with what it said, after what.
+macro(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    error_lines("${output}" errors)
+    fail("${what}: ${errors}")
   endif()
-endfunction()
+endmacro()
+
+# Prepared where an option asks for it, or where the picture, as it is now, is not a 24-bit BMP.
+bmp2epd_picture_is_24_bit_bmp("${PICTURE}" is_24_bit_bmp)
+set(prepare OFF)
+if(NOT is_24_bit_bmp OR FIT OR NOT DITHER STREQUAL "" OR (ROTATE AND NOT ROTATE EQUAL 0))
+  set(prepare ON)
+endif()
 
 # ImageMagick's part, README's recipe: transparency on white, turned clockwise, fitted and cut to
 # the panel, mapped onto the panel's four colours, dithered or not, a 24-bit BMP.
 set(bmp "${PICTURE}")
-if(PREPARE)
+if(prepare)
+  if(MAGICK STREQUAL "")
+    fail("preparing ${PICTURE} needs ImageMagick (magick or convert), which is not installed: "
+         "apt-get install imagemagick, or set BMP2EPD_MAGICK")
+  endif()
   set(bmp "${FOLDER}/${NAME}.bmp")
   set(arguments "${PICTURE}" -background white -alpha remove -alpha off)
   if(ROTATE AND NOT ROTATE EQUAL 0)
@@ -68,161 +81,29 @@ if(PREPARE)
   endif()
 endif()
 
-execute_process(COMMAND "${BMP2EPD}" "${bmp}" "${planes}" RESULT_VARIABLE result
-                OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  error_lines("${output}" errors)
-  fail("${PICTURE}: ${errors}")
-endif()
+run("${PICTURE}" "${BMP2EPD}" "${bmp}" "${planes}")
 
-file(READ "${planes}" text)
-string(REPLACE "\r" "" text "${text}")
-foreach(macro HEIGHT_PIXELS WIDTH_PIXELS WIDTH_GREY_BYTES WIDTH_RED_BYTES)
-  macro_value("${text}" "" ${macro} ${macro})
-  if(${macro} STREQUAL "")
-    fail("${planes}: no #define ${macro}")
-  endif()
-endforeach()
+set(size_option "")
 if(SIZE)
-  string(REPLACE "x" ";" panel "${SIZE}")
-  list(GET panel 0 panel_width)
-  list(GET panel 1 panel_height)
-  if(NOT WIDTH_PIXELS EQUAL panel_width OR NOT HEIGHT_PIXELS EQUAL panel_height)
-    fail("${PICTURE} is ${WIDTH_PIXELS} x ${HEIGHT_PIXELS} pixels, but SIZE is "
-         "${panel_width} x ${panel_height}")
-  endif()
+  set(size_option --size "${SIZE}")
 endif()
+string(REPLACE "|" ";" layouts "${LAYOUTS}")
+set(includes "")
+foreach(kind IN LISTS layouts)
+  list(APPEND includes --include "${NAME}_${kind}.h")
+endforeach()
+run("${PICTURE}" "${BMP2EPD_LAYOUT}" ${size_option} --name "${NAME}" --header "${FOLDER}/${NAME}.h"
+    ${includes} planes "${planes}" "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
+foreach(kind IN LISTS layouts)
+  string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
+  run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
+      --header "${FOLDER}/${NAME}_${kind}.h" ${kind} "${planes}"
+      "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
+endforeach()
 
 if(BMP2EPD_PREVIEW)
-  execute_process(COMMAND "${BMP2EPD_PREVIEW}" "${planes}" "${FOLDER}/${NAME}-preview.bmp"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    error_lines("${output}" errors)
-    fail("the preview of ${PICTURE}: ${errors}")
-  endif()
+  run("the preview of ${PICTURE}" "${BMP2EPD_PREVIEW}" "${planes}"
+      "${FOLDER}/${NAME}-preview.bmp")
 endif()
 
-string(TOUPPER "${NAME}" upper)
-set(layout_macros "")
-set(layout_arrays "")
-set(layout_include "")
-if(LAYOUT)
-  set(prefix "${NAME}_${LAYOUT}")
-  string(TOUPPER "${prefix}" layout_upper)
-  set(layout_file "${FOLDER}/${prefix}.h")
-  string(REPLACE "|" ";" layout_options "${LAYOUT_OPTIONS}")
-  execute_process(COMMAND "${BMP2EPD_LAYOUT}" ${layout_options} --name "${prefix}" "${LAYOUT}"
-                          "${planes}" "${layout_file}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    error_lines("${output}" errors)
-    fail("the ${LAYOUT} layout of ${PICTURE}: ${errors}")
-  endif()
-  file(READ "${layout_file}" layout_text)
-  foreach(macro WIDTH_PIXELS HEIGHT_PIXELS WIDTH_BYTES)
-    macro_value("${layout_text}" "${layout_upper}_" ${macro} value)
-    string(APPEND layout_macros "#define ${layout_upper}_${macro} ${value}\n")
-    set(layout_${macro} "${value}")
-  endforeach()
-  math(EXPR layout_size "${layout_WIDTH_BYTES} * ${layout_HEIGHT_PIXELS}")
-  string(REGEX MATCHALL "const unsigned char ${prefix}_[a-z]+\\[\\]" arrays "${layout_text}")
-  foreach(array IN LISTS arrays)
-    string(REGEX REPLACE "^const unsigned char (.*)\\[\\]$" "\\1" array "${array}")
-    string(APPEND layout_arrays "extern const unsigned char ${array}[${layout_size}];\n")
-  endforeach()
-  set(layout_include "\n#include \"${prefix}.h\"\n")
-endif()
-
-# An AVR array holds at most 32767 bytes: a larger plane is split there into arrays of whole
-# rows, which the functions below read as one.
-set(avr_array_limit 32767)
-math(EXPR grey_size "${WIDTH_GREY_BYTES} * ${HEIGHT_PIXELS}")
-math(EXPR red_size "${WIDTH_RED_BYTES} * ${HEIGHT_PIXELS}")
-
-# The rows of a plane's array as the planes file writes them, one a list element.
-function(plane_rows text array result)
-  string(FIND "${text}" "${array}[" start)
-  string(SUBSTRING "${text}" ${start} -1 text)
-  string(FIND "${text}" "{" open)
-  string(FIND "${text}" "}" close)
-  math(EXPR open "${open} + 1")
-  math(EXPR length "${close} - ${open}")
-  string(SUBSTRING "${text}" ${open} ${length} body)
-  string(REGEX REPLACE "\n +" ";" rows "${body}")
-  set(${result} "${rows}" PARENT_SCOPE)
-endfunction()
-
-# A plane on an AVR: one array where it fits, else arrays of whole rows, and the function that
-# gives the address in flash of byte i of a row.
-function(avr_plane plane array row_bytes size rows_text definitions reader)
-  set(rows_a_part ${HEIGHT_PIXELS})
-  if(size GREATER avr_array_limit)
-    math(EXPR rows_a_part "${avr_array_limit} / ${row_bytes}")
-  endif()
-  set(text "")
-  string(CONCAT function "static inline __attribute__((always_inline)) ${NAME}_address\n"
-         "${NAME}_${plane}_byte(unsigned int y, unsigned int i) {\n")
-  set(first 0)
-  set(part 0)
-  math(EXPR last_row "${HEIGHT_PIXELS} - 1")
-  while(first LESS HEIGHT_PIXELS)
-    math(EXPR last "${first} + ${rows_a_part} - 1")
-    if(last GREATER_EQUAL HEIGHT_PIXELS)
-      math(EXPR last "${HEIGHT_PIXELS} - 1")
-    endif()
-    math(EXPR count "${last} - ${first} + 1")
-    list(SUBLIST rows_text ${first} ${count} part_rows)
-    list(JOIN part_rows "\n  " part_text)
-    if(NOT part_text MATCHES ",$")
-      string(APPEND part_text ",")
-    endif()
-    set(part_name "${array}")
-    if(size GREATER avr_array_limit)
-      set(part_name "${array}_${part}")
-    endif()
-    math(EXPR part_size "${count} * ${row_bytes}")
-    string(APPEND text "const unsigned char ${part_name}[${part_size}] PROGMEM = {\n"
-                       "  ${part_text}\n};\n")
-    # Within an array the offset fits 16 bits.
-    set(at "BMP2EPD_${upper}_ADDRESS(${part_name}) + (unsigned int)(y * ${row_bytes}u + i)")
-    if(last EQUAL last_row)
-      string(APPEND function "  return ${at};\n")
-    else()
-      string(APPEND function "  if (y < ${count}u) return ${at};\n  y -= ${count}u;\n")
-    endif()
-    math(EXPR first "${last} + 1")
-    math(EXPR part "${part} + 1")
-  endwhile()
-  string(APPEND function "}\n")
-  set(${definitions} "${text}" PARENT_SCOPE)
-  set(${reader} "${function}" PARENT_SCOPE)
-endfunction()
-
-plane_rows("${text}" "Grey_2BPP" grey_rows)
-plane_rows("${text}" "Red_1BPP" red_rows)
-avr_plane(grey "${NAME}_grey_2bpp" ${WIDTH_GREY_BYTES} ${grey_size} "${grey_rows}" grey_avr
-          grey_row_function)
-avr_plane(red "${NAME}_red_1bpp" ${WIDTH_RED_BYTES} ${red_size} "${red_rows}" red_avr
-          red_row_function)
-
-set(arrays "")
-foreach(plane grey red)
-  if(plane STREQUAL "grey")
-    set(declaration "extern const unsigned char ${NAME}_grey_2bpp[${grey_size}];\n")
-    set(size ${grey_size})
-  else()
-    set(declaration "extern const unsigned char ${NAME}_red_1bpp[${red_size}];\n")
-    set(size ${red_size})
-  endif()
-  if(size GREATER avr_array_limit)
-    string(APPEND arrays "#if !defined(__AVR__)\n${declaration}#endif\n")
-  else()
-    string(APPEND arrays "${declaration}")
-  endif()
-endforeach()
-
-configure_file("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture.h.in" "${header}.new" @ONLY)
-file(COPY_FILE "${header}.new" "${header}" ONLY_IF_DIFFERENT)
-file(REMOVE "${header}.new")
-configure_file("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture.c.in" "${UNIT}" @ONLY)
 file(WRITE "${STATUS}" "ok\n")

@@ -437,7 +437,7 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
   const Refusal refusals[] = {
       {{}, "Error: LAYOUT is required"},
       {{"bwr", p}, "Error: OUT is required"},
-      {{"rgb", p, o}, "Error: LAYOUT: rgb not in {bwr,bw,grey4}"},
+      {{"rgb", p, o}, "Error: LAYOUT: rgb not in {planes,bwr,bw,grey4}"},
       {{"--rotate", "45", "bwr", p, o}, "Error: --rotate: 45 not in {0,90,180,270}"},
       {{"--ink", "2", "bwr", p, o}, "Error: --ink: 2 not in {0,1}"},
       {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey not in {checker,white,black}"},

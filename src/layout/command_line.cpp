@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "layout/unit_writer.h"
+
 namespace bmp2epd {
 
 namespace {
@@ -43,7 +45,13 @@ CommandLine refused(std::string line) {
 
 // What the options that a layout does not take would say.
 std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid_given,
-                                       const std::string& red) {
+                                       const std::string& red, bool pad_given) {
+  if (kind == LayoutKind::planes) {
+    if (ink_given) return "--ink: the planes layout is bmp2epd's planes as they are";
+    if (mid_given) return "--mid: the planes layout is bmp2epd's planes as they are";
+    if (!red.empty()) return "--red: the planes layout is bmp2epd's planes as they are";
+    if (pad_given) return "--pad: the planes layout is bmp2epd's planes as they are";
+  }
   if (kind == LayoutKind::bwr && !red.empty()) {
     return "--red: the bwr layout has a red plane of its own";
   }
@@ -53,6 +61,24 @@ std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid
   if (kind == LayoutKind::grey4 && ink_given) return "--ink: grey4 has no ink bit";
   if (kind == LayoutKind::grey4 && mid_given) return "--mid: grey4 has a level for mid grey";
   return "";
+}
+
+// "<width>x<height>", each a decimal number from 1 without leading zeros.
+std::optional<PanelSize> panel_size_of(const std::string& text) {
+  constexpr std::size_t most_digits = 9;  // below 2^31, as the planes' sizes are
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const auto number = [](const std::string& digits) -> std::optional<std::int64_t> {
+    if (digits.empty() || digits.size() > most_digits || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), is_digit)) {
+      return std::nullopt;
+    }
+    return std::stoll(digits);
+  };
+  const auto width = number(text.substr(0, x));
+  const auto height = number(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return PanelSize{*width, *height};
 }
 
 }  // namespace
@@ -82,12 +108,29 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   int ink = 1;
   int rotate = 0;
   int pad = 1;
+  std::string header;
+  std::vector<std::string> includes;
+  std::string size;
   app.add_option("LAYOUT", layout,
-                 "bwr (a black and a red plane), bw (a black plane) or grey4 (2 bits a pixel)")
+                 "planes (bmp2epd's two planes), bwr (a black and a red plane), bw (a black "
+                 "plane) or grey4 (2 bits a pixel)")
       ->required()
-      ->check(CLI::IsMember({"bwr", "bw", "grey4"}));
+      ->check(CLI::IsMember({"planes", "bwr", "bw", "grey4"}));
   app.add_option("PLANES", planes, "C source written by bmp2epd")->required();
-  app.add_option("OUT", out, "the C source to write")->required();
+  app.add_option("OUT", out,
+                 "the C source to write: with --header, the unit that defines the arrays and "
+                 "the functions that read them")
+      ->required();
+  auto* header_option = app.add_option(
+      "--header", header,
+      "also writes a header for C and C++ that declares the arrays and the functions, replaced "
+      "only where its text changes");
+  auto* include_option =
+      app.add_option("--include", includes,
+                     "a header that the header includes too (another layout of the picture)")
+          ->type_name("HEADER");
+  auto* size_option = app.add_option(
+      "--size", size, "the panel's size, WIDTHxHEIGHT: planes of another size are refused");
   app.add_option("--name", name,
                  "the prefix of the macros and arrays (default: OUT's file name without its "
                  "extension, made a C identifier)");
@@ -103,9 +146,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
           ->check(CLI::IsMember({0, 1}));
   app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270")
       ->check(CLI::IsMember({0, 90, 180, 270}));
-  app.add_option("--pad", pad, "pads each row with paper to a multiple of N pixels")
-      ->type_name("N")
-      ->check(CLI::Range(1, 65536));
+  auto* pad_option =
+      app.add_option("--pad", pad, "pads each row with paper to a multiple of N pixels")
+          ->type_name("N")
+          ->check(CLI::Range(1, 65536));
 
   std::vector<std::string> words;
   for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
@@ -114,15 +158,21 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp&) {
-    return CommandLine{CommandLine::Action::help, app.help(), {}, {}, {}};
+    CommandLine command;
+    command.action = CommandLine::Action::help;
+    command.text = app.help();
+    return command;
   } catch (const CLI::CallForVersion&) {
-    return CommandLine{CommandLine::Action::version, "bmp2epd-layout " BMP2EPD_VERSION, {}, {}, {}};
+    CommandLine command;
+    command.action = CommandLine::Action::version;
+    command.text = "bmp2epd-layout " BMP2EPD_VERSION;
+    return command;
   } catch (const CLI::ParseError& error) {
     return refused(error.what());
   }
 
   static const std::map<std::string, LayoutKind> kinds = {
-      {"bwr", LayoutKind::bwr}, {"bw", LayoutKind::bw}, {"grey4", LayoutKind::grey4}};
+      {"planes", LayoutKind::planes}, {"bwr", LayoutKind::bwr}, {"bw", LayoutKind::bw}, {"grey4", LayoutKind::grey4}};
   static const std::map<std::string, MidGrey> mids = {
       {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
   static const std::map<std::string, RedAs> reds = {
@@ -131,7 +181,8 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   command.action = CommandLine::Action::run;
   command.options.kind = kinds.at(layout);
   if (const auto line = option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
-                                                   mid_option->count() != 0, red);
+                                                   mid_option->count() != 0, red,
+                                                   pad_option->count() != 0);
       !line.empty()) {
     return refused(line);
   }
@@ -146,6 +197,27 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     return refused("--name: \"" + name + "\" is not a C identifier");
   }
   command.options.name = name.empty() ? identifier_for(command.out) : name;
+  if (include_option->count() != 0 && header_option->count() == 0) {
+    return refused("--include: only a header includes headers, and --header is not given");
+  }
+  if (header_option->count() != 0) {
+    if (header.empty()) return refused("--header: the header's path is empty");
+    command.unit.header = utf8_to_native(header);
+    const std::string header_name = native_to_utf8(header_file_name(command.unit.header));
+    if (const auto fault = include_name_fault(header_name); !fault.empty()) {
+      return refused("--header: the file name \"" + header_name + "\" " + fault);
+    }
+  }
+  for (const auto& include : includes) {
+    if (const auto fault = include_name_fault(include); !fault.empty()) {
+      return refused("--include: \"" + include + "\" " + fault);
+    }
+  }
+  command.unit.includes = includes;
+  if (size_option->count() != 0) {
+    command.size = panel_size_of(size);
+    if (!command.size) return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");
+  }
   return command;
 }
 

@@ -1,6 +1,7 @@
 // bmp2epd-layout's command line: what it asks for, or why it cannot be run.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,12 +20,14 @@ struct CommandLine {
   Action action = Action::refused;
   std::string text;
   LayoutOptions options;
+  UnitOptions unit;
+  std::optional<PanelSize> size;  // the size that the planes must have, where given
   NativeString planes;
   NativeString out;
 };
 
 // The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
-// --help, --version) and LAYOUT, PLANES and OUT.
+// --header, --include, --size, --help, --version) and LAYOUT, PLANES and OUT.
 CommandLine read_command_line(std::span<const NativeChar* const> args);
 
 // A C identifier made of a file name without its extension: every other character becomes "_",

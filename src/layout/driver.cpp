@@ -7,6 +7,7 @@
 #include "layout/layout_writer.h"
 #include "layout/library_layout.h"
 #include "layout/messages.h"
+#include "layout/unit_writer.h"
 #include "platform/output_file.h"
 
 namespace bmp2epd {
@@ -17,6 +18,36 @@ using layout::Doing;
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
+
+// The header first: a failed run then leaves the unit older than its picture, so that a build
+// tool runs it again.
+bool write_header(const CommandLine& command, const LibraryLayout& layout,
+                  const layout::Console& console) {
+  const NativeChar* header_path = command.unit.header.c_str();
+  // Replacing the planes or the unit with the header would lose them.
+  const auto is_another_file = [&] {
+    if (same_file(header_path, command.planes.c_str())) {
+      console.header_is_source(header_path);
+      return false;
+    }
+    if (command.unit.header == command.out || same_file(header_path, command.out.c_str())) {
+      console.header_is_unit(header_path);
+      return false;
+    }
+    return true;
+  };
+  if (!is_another_file()) return false;
+  const auto written = replace_if_changed(
+      header_path, unit_header_text(layout, command.options, command.unit));
+  if (!written) {
+    console.errno_line(written.error().error_number, Doing::writing_the_header, header_path);
+    return false;
+  }
+  // Two names of one file that did not exist before: the unit must not replace the header.
+  if (!is_another_file()) return false;
+  console.wrote_header(header_path, *written);
+  return true;
+}
 
 int write_picture(const CommandLine& command, const layout::Console& console, InstructionSet set) {
   const NativeChar* planes_path = command.planes.c_str();
@@ -38,13 +69,22 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     return exit_failure;
   }
   const LibraryLayout layout(*planes, command.options);
+  if (command.size && (layout.width() != command.size->width ||
+                       layout.height() != command.size->height)) {
+    console.wrong_size(layout, *command.size);
+    return exit_failure;
+  }
+  const bool unit = !command.unit.header.empty();
+  if (unit && !write_header(command, layout, console)) return exit_failure;
   auto output = OutputFile::open(out_path, OpenMode::write_text);
   if (!output) {
     console.errno_line(output.error().error_number, Doing::opening_the_layout, out_path);
     return exit_failure;
   }
   Status<SystemError> written =
-      write_layout(output->stream(), layout, command.options, command.planes, set);
+      unit ? write_unit(output->stream(), layout, command.options, command.planes,
+                        native_to_utf8(header_file_name(command.unit.header)), set)
+           : write_layout(output->stream(), layout, command.options, command.planes, set);
   if (written) written = output->commit();
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_layout, out_path);

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace bmp2epd {
 
 enum class LayoutKind {
+  planes,  // bmp2epd's own two planes, as they are: for firmware that reads them itself
   bwr,    // a black and a red plane, 1 bit a pixel each: black/white/red panels
   bw,     // a black plane, 1 bit a pixel: black/white panels
   grey4,  // 2 bits a pixel, 3 white to 0 black: four-grey panels
@@ -35,6 +39,18 @@ struct LayoutOptions {
   int rotate = 0;    // clockwise, in degrees: 0, 90, 180 or 270, before the layout
   int pad = 1;       // rows padded with paper to a multiple of this many pixels
   std::string name;  // the C identifier that the macros and arrays are named after
+};
+
+// What a unit and its header are asked for besides the layout.
+struct UnitOptions {
+  NativeString header;                // where the header goes; empty: one file, no header
+  std::vector<std::string> includes;  // other headers that the header includes
+};
+
+// The panel's size, which the planes must have where it is given.
+struct PanelSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
 };
 
 const char* layout_name(LayoutKind kind);

@@ -40,12 +40,16 @@ const char* red_text(RedAs red) {
 // What the layout holds, for the comment's first line.
 std::string details(const LibraryLayout& layout, const LayoutOptions& options) {
   std::string text;
-  if (options.kind != LayoutKind::grey4) {
+  if (options.kind == LayoutKind::planes) {
+    text = "grey 0 white, 1 mid grey, 3 dark; red 1 where red";
+  } else if (options.kind != LayoutKind::grey4) {
     text = "ink " + std::to_string(options.ink) + ", " + mid_grey_text(options.mid);
   } else {
     text = "3 white, 2 mid grey, 0 dark";
   }
-  if (options.kind != LayoutKind::bwr) text += std::string(", ") + red_text(options.red);
+  if (options.kind == LayoutKind::bw || options.kind == LayoutKind::grey4) {
+    text += std::string(", ") + red_text(options.red);
+  }
   if (options.rotate != 0) text += ", turned " + std::to_string(options.rotate) + " clockwise";
   if (options.pad > 1) {
     text += ", rows padded to " + std::to_string(options.pad) +
@@ -54,8 +58,8 @@ std::string details(const LibraryLayout& layout, const LayoutOptions& options) {
   return text;
 }
 
-// The calls that draw the arrays, for the comment: the width that a call takes is the picture's
-// where the rows are as long as the call expects, else the padded rows' in pixels.
+}  // namespace
+
 std::vector<std::string> drawing_calls(const LibraryLayout& layout, const LayoutOptions& options) {
   const std::string& n = options.name;
   const std::string upper = upper_case(n);
@@ -67,6 +71,13 @@ std::vector<std::string> drawing_calls(const LibraryLayout& layout, const Layout
                                     : upper + "_WIDTH_BYTES * " + std::to_string(pixels_a_byte);
   };
   std::vector<std::string> calls;
+  if (options.kind == LayoutKind::planes) {
+    calls.push_back("grey: (" + n + "_grey_2bpp[y * " + upper +
+                    "_WIDTH_GREY_BYTES + x / 4] >> (6 - 2 * (x % 4))) & 3");
+    calls.push_back("red: (" + n + "_red_1bpp[y * " + upper +
+                    "_WIDTH_RED_BYTES + x / 8] >> (7 - x % 8)) & 1");
+    return calls;
+  }
   if (options.kind == LayoutKind::grey4) {
     calls.push_back("GxEPD2_4G: display.drawGreyPixmap(" + n + "_grey, 2, x, y, " +
                     width_for((w + 3) / 4, 4) + ", " + height + ");");
@@ -107,35 +118,39 @@ std::vector<std::string> drawing_calls(const LibraryLayout& layout, const Layout
   return calls;
 }
 
+namespace {
+
 void write_head(TextOutput& text, const LibraryLayout& layout, const LayoutOptions& options,
                 NativeStringView planes_path) {
-  const std::string upper = upper_case(options.name);
   const std::int64_t array_bytes = layout.row_bytes() * layout.height();
-  text.append("// " + options.name + ": " + std::to_string(layout.width()) + " x " +
-              std::to_string(layout.height()) + " pixels in the " + layout_name(options.kind) +
-              " layout (" + details(layout, options) + "), from \"");
+  text.append("// " + layout_summary(layout, options) + ", from \"");
   text.append(comment_safe_path(planes_path));
-  text.append(
-      "\" by bmp2epd-layout.\n// Include it from one file only: it defines its arrays. "
-      "Drawn with:\n");
+  text.append("\" by bmp2epd-layout.\n// Include it from one file only: it defines its arrays. ");
+  text.append(options.kind == LayoutKind::planes ? "Pixel (x, y) is read with:\n"
+                                                 : "Drawn with:\n");
   for (const auto& call : drawing_calls(layout, options)) text.append("//   " + call + "\n");
   text.append(
       "#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif !defined(PROGMEM)\n"
       "#define PROGMEM\n#endif\n\n");
-  text.append("#define " + upper + "_WIDTH_PIXELS " + std::to_string(layout.width()) + "\n");
-  text.append("#define " + upper + "_HEIGHT_PIXELS " + std::to_string(layout.height()) + "\n");
-  text.append("#define " + upper + "_WIDTH_BYTES " + std::to_string(layout.row_bytes()) + "\n");
-  if (array_bytes > avr_array_limit) {
-    text.append("\n#if defined(__AVR__)\n#error \"" + options.name + ": each array takes " +
-                std::to_string(array_bytes) +
+  text.append(size_macros(layout, options));
+  if (array_bytes <= avr_array_limit) return;
+  text.append("\n#if defined(__AVR__)\n#error \"" + options.name);
+  if (options.kind == LayoutKind::planes) {
+    text.append(": the grey plane takes " + std::to_string(array_bytes) +
+                " bytes, and an AVR array holds at most 32767: write a unit with --header, "
+                "which splits it on AVR, or build for a 32-bit target\"\n#endif\n");
+  } else {
+    text.append(": each array takes " + std::to_string(array_bytes) +
                 " bytes, and an AVR array holds at most 32767: build for a 32-bit target, or "
                 "make the picture smaller\"\n#endif\n");
   }
 }
 
-void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a,
-                std::span<std::uint8_t> row, InstructionSet set) {
-  for (std::int64_t y = 0; y < layout.height(); ++y) {
+}  // namespace
+
+void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a, std::int64_t first,
+                std::int64_t end, std::span<std::uint8_t> row, InstructionSet set) {
+  for (std::int64_t y = first; y < end; ++y) {
     layout.make_row(a, y, row);
     text.append("  ");
     append_hex_bytes(text, set, row, true);
@@ -143,7 +158,28 @@ void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a,
   }
 }
 
-}  // namespace
+std::string upper_case_name(const LayoutOptions& options) { return upper_case(options.name); }
+
+std::string layout_summary(const LibraryLayout& layout, const LayoutOptions& options) {
+  return options.name + ": " + std::to_string(layout.width()) + " x " +
+         std::to_string(layout.height()) + " pixels in the " + layout_name(options.kind) +
+         " layout (" + details(layout, options) + ")";
+}
+
+std::string size_macros(const LibraryLayout& layout, const LayoutOptions& options) {
+  const std::string upper = upper_case(options.name);
+  std::string text = "#define " + upper + "_WIDTH_PIXELS " + std::to_string(layout.width()) +
+                     "\n#define " + upper + "_HEIGHT_PIXELS " + std::to_string(layout.height()) +
+                     "\n";
+  std::string_view last_macro;
+  for (const auto& array : layout.arrays()) {
+    if (array.row_bytes_macro == last_macro) continue;  // the arrays of a layout share it
+    last_macro = array.row_bytes_macro;
+    text += "#define " + upper + "_" + std::string(array.row_bytes_macro) + " " +
+            std::to_string(array.row_bytes) + "\n";
+  }
+  return text;
+}
 
 Status<SystemError> write_layout(std::FILE* out, const LibraryLayout& layout,
                                  const LayoutOptions& options, NativeStringView planes_path,
@@ -155,9 +191,11 @@ Status<SystemError> write_layout(std::FILE* out, const LibraryLayout& layout,
   if (!text || !row) return SystemError{ENOMEM};
   write_head(*text, layout, options, planes_path);
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
-    text->append("\nconst unsigned char " + options.name + "_" +
-                 std::string(layout.arrays()[a].suffix) + "[] PROGMEM = {\n");
-    write_rows(*text, layout, a, std::span(row.get(), row_bytes), set);
+    const LayoutArray& array = layout.arrays()[a];
+    text->append("\nconst unsigned char " + options.name + "_" + std::string(array.suffix) +
+                 "[] PROGMEM = {\n");
+    write_rows(*text, layout, a, 0, layout.height(),
+               std::span(row.get(), static_cast<std::size_t>(array.row_bytes)), set);
     text->append("};\n");
   }
   return text->finish();

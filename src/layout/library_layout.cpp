@@ -31,6 +31,7 @@ void put_value(std::span<std::uint8_t> row, std::int64_t x, int bits, unsigned v
 
 const char* layout_name(LayoutKind kind) {
   switch (kind) {
+    case LayoutKind::planes: return "planes";
     case LayoutKind::bwr: return "bwr";
     case LayoutKind::bw: return "bw";
     case LayoutKind::grey4: return "grey4";
@@ -44,15 +45,21 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   width_ = turned ? planes.height : planes.width;
   height_ = turned ? planes.width : planes.height;
   switch (options.kind) {
-    case LayoutKind::bwr: arrays_ = {{"black", 1}, {"red", 1}}; break;
-    case LayoutKind::bw: arrays_ = {{"black", 1}}; break;
-    case LayoutKind::grey4: arrays_ = {{"grey", 2}}; break;
+    case LayoutKind::planes:
+      arrays_ = {{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2}, {"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
+      break;
+    case LayoutKind::bwr:
+      arrays_ = {{"black", "black", "WIDTH_BYTES", 1}, {"red", "red", "WIDTH_BYTES", 1}};
+      break;
+    case LayoutKind::bw: arrays_ = {{"black", "black", "WIDTH_BYTES", 1}}; break;
+    case LayoutKind::grey4: arrays_ = {{"grey", "grey", "WIDTH_BYTES", 2}}; break;
   }
   const std::int64_t pad = options.pad;
   const std::int64_t padded_width = (width_ + pad - 1) / pad * pad;
-  row_bytes_ = (padded_width * arrays_.front().bits_a_pixel + 7) / 8;
+  for (auto& array : arrays_) array.row_bytes = (padded_width * array.bits_a_pixel + 7) / 8;
 
-  if (options.rotate != 0) return;
+  // The planes' rows are copied as they are; the other layouts' are made through the table.
+  if (options.rotate != 0 || options.kind == LayoutKind::planes) return;
   four_pixels_.resize(arrays_.size() * entries_an_array);
   for (std::size_t a = 0; a < arrays_.size(); ++a) {
     for (unsigned parity = 0; parity < 2; ++parity) {
@@ -85,11 +92,13 @@ PlanePixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
 }
 
 unsigned LibraryLayout::paper(std::size_t a) const {
+  if (options_.kind == LayoutKind::planes) return 0;  // white, not red
   return arrays_[a].bits_a_pixel == 2 ? four_grey_white : 1U - static_cast<unsigned>(options_.ink);
 }
 
 unsigned LibraryLayout::value_of(std::size_t a, PlanePixel pixel, std::int64_t x,
                                  std::int64_t y) const {
+  if (options_.kind == LayoutKind::planes) return a == 0 ? pixel.level : pixel.red ? 1U : 0U;
   if (options_.kind == LayoutKind::grey4) {
     if (!pixel.red) return four_grey_white - pixel.level;  // the levels run the other way
     switch (options_.red) {
@@ -134,6 +143,11 @@ void LibraryLayout::make_row_unturned(std::size_t a, std::int64_t y,
       planes_.grey.data() + source_row * static_cast<std::size_t>(planes_.grey_row_bytes);
   const std::uint8_t* red =
       planes_.red.data() + source_row * static_cast<std::size_t>(planes_.red_row_bytes);
+  if (options_.kind == LayoutKind::planes) {
+    const std::uint8_t* plane_row = a == 0 ? grey : red;
+    std::copy(plane_row, plane_row + row.size(), row.begin());
+    return;
+  }
   // x is a multiple of four: its parity with y is y's.
   const auto parity = static_cast<unsigned>(y & 1);
   const std::size_t whole = static_cast<std::size_t>(width_) / pixels_a_group;

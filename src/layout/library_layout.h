@@ -14,8 +14,11 @@ namespace bmp2epd {
 
 // One array of the layout.
 struct LayoutArray {
-  std::string_view suffix;  // "black", "red" or "grey": the array is <name>_<suffix>
-  int bits_a_pixel;         // 1 or 2
+  std::string_view suffix;           // the array is <name>_<suffix>
+  std::string_view reader;           // its row reader is <name>_read_<reader>_row
+  std::string_view row_bytes_macro;  // <NAME>_<row_bytes_macro> is the bytes of its row
+  int bits_a_pixel;                  // 1 or 2
+  std::int64_t row_bytes = 0;        // padded
 };
 
 class LibraryLayout {
@@ -25,11 +28,11 @@ class LibraryLayout {
   // After turning.
   std::int64_t width() const { return width_; }
   std::int64_t height() const { return height_; }
-  // Bytes a row of each array, padded.
-  std::int64_t row_bytes() const { return row_bytes_; }
+  // Bytes a row of the first array, padded: every array's but the planes' red one.
+  std::int64_t row_bytes() const { return arrays_.front().row_bytes; }
   const std::vector<LayoutArray>& arrays() const { return arrays_; }
 
-  // Fills row y (from the top) of array a: row_bytes() bytes, the leftmost pixel in the most
+  // Fills row y (from the top) of array a: its row_bytes, the leftmost pixel in the most
   // significant bits, the padding and a last byte's unused bits paper.
   void make_row(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const;
 
@@ -45,7 +48,6 @@ class LibraryLayout {
   LayoutOptions options_;
   std::int64_t width_;
   std::int64_t height_;
-  std::int64_t row_bytes_;
   std::vector<LayoutArray> arrays_;
   // For the rows of an unturned picture, four pixels at a time: by array, by the parity of the
   // first pixel's x + y, by the grey byte and the four red bits.

@@ -11,6 +11,7 @@ const char* doing_text(Doing doing) {
     case Doing::reading_the_source: return "reading the C source";
     case Doing::opening_the_layout: return "opening the layout file";
     case Doing::writing_the_layout: return "writing the layout file";
+    case Doing::writing_the_header: return "writing the header";
   }
   return "";
 }
@@ -22,10 +23,12 @@ void Console::usage(NativeStringView program_name) const {
   std::fprintf(out_, "Usage:\n");
   std::fprintf(out_, "  %.*s [options] LAYOUT PLANES OUT\n", program.size(), program.data());
   std::fprintf(out_,
-               "  LAYOUT is bwr (a black and a red plane), bw (a black plane) or grey4 "
-               "(2 bits a pixel)\n");
+               "  LAYOUT is planes (bmp2epd's two planes), bwr (a black and a red plane), bw "
+               "(a black plane) or grey4 (2 bits a pixel)\n");
   std::fprintf(out_, "  PLANES is C source written by bmp2epd\n");
-  std::fprintf(out_, "  OUT is C source of the picture in LAYOUT\n");
+  std::fprintf(out_,
+               "  OUT is C source of the picture in LAYOUT; with --header FILE, the unit that "
+               "FILE declares\n");
   std::fprintf(out_, "  --help shows the options\n");
 }
 
@@ -53,6 +56,35 @@ void Console::layout_is_source(NativeStringView layout_path) const {
   const PrintedText layout(layout_path);
   std::fprintf(out_, "Error: the layout file is the C source: \"%.*s\"\n", layout.size(),
                layout.data());
+}
+
+void Console::header_is_source(NativeStringView header_path) const {
+  const PrintedText header(header_path);
+  std::fprintf(out_, "Error: the header is the C source: \"%.*s\"\n", header.size(),
+               header.data());
+}
+
+void Console::header_is_unit(NativeStringView header_path) const {
+  const PrintedText header(header_path);
+  std::fprintf(out_, "Error: the header is OUT, the unit: \"%.*s\"\n", header.size(),
+               header.data());
+}
+
+void Console::wrong_size(const LibraryLayout& layout, const PanelSize& panel) const {
+  std::fprintf(out_,
+               "Error: the picture is %" PRId64 " x %" PRId64 " pixels, not the panel's %" PRId64
+               " x %" PRId64 "\n",
+               layout.width(), layout.height(), panel.width, panel.height);
+}
+
+void Console::wrote_header(NativeStringView header_path, bool written) const {
+  const PrintedText header(header_path);
+  if (written) {
+    std::fprintf(out_, "Wrote the header \"%.*s\".\n", header.size(), header.data());
+  } else {
+    std::fprintf(out_, "Kept the header \"%.*s\": its text is the same.\n", header.size(),
+                 header.data());
+  }
 }
 
 void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,

@@ -11,7 +11,7 @@
 namespace bmp2epd::layout {
 
 // What a failed file operation was doing, for the errno line.
-enum class Doing { reading_the_source, opening_the_layout, writing_the_layout };
+enum class Doing { reading_the_source, opening_the_layout, writing_the_layout, writing_the_header };
 
 class Console {
  public:
@@ -26,6 +26,11 @@ class Console {
   void source_fault(NativeStringView source_path, std::int64_t line,
                     const std::string& message) const;
   void layout_is_source(NativeStringView layout_path) const;
+  void header_is_source(NativeStringView header_path) const;
+  void header_is_unit(NativeStringView header_path) const;
+  void wrong_size(const LibraryLayout& layout, const PanelSize& panel) const;
+  // written: the header's text changed and it was replaced; else it was kept as it was.
+  void wrote_header(NativeStringView header_path, bool written) const;
   void wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
                     const LayoutOptions& options) const;
   // "Error# <errno>: <system's text> <doing>: "<path>""

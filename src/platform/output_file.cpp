@@ -1,6 +1,8 @@
 // What both systems share of replacing an output: the object's lifetime and the flush.
 #include "platform/output_file.h"
 
+#include <span>
+#include <string>
 #include <utility>
 
 #include "platform/output_file_system.h"
@@ -43,6 +45,45 @@ Status<SystemError> OutputFile::commit() {
   const NativeString temporary = std::move(temporary_);
   temporary_.clear();
   return put_in_place(temporary, target_);
+}
+
+namespace {
+
+// The bytes that a text-mode stream writes for the text.
+std::string as_written_in_text_mode(std::string_view text) {
+#ifdef _WIN32
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+#else
+  return std::string(text);
+#endif
+}
+
+// Whether the file holds exactly these bytes; a file that cannot be read does not.
+bool holds_exactly(const NativeChar* path, std::string_view bytes) {
+  auto file = open_file(path, OpenMode::read_binary);
+  if (!file) return false;
+  std::string held(bytes.size() + 1, '\0');  // one more, to see a longer file
+  const auto got = read_up_to(file->get(), std::span(held.data(), held.size()));
+  return got && *got == bytes.size() && held.compare(0, bytes.size(), bytes) == 0;
+}
+
+}  // namespace
+
+Result<bool, SystemError> replace_if_changed(const NativeChar* path, std::string_view text) {
+  if (holds_exactly(path, as_written_in_text_mode(text))) return false;
+  auto output = OutputFile::open(path, OpenMode::write_text);
+  if (!output) return output.error();
+  if (auto written = write_all(output->stream(), std::span(text.data(), text.size())); !written) {
+    return written.error();
+  }
+  if (auto committed = output->commit(); !committed) return committed.error();
+  return true;
 }
 
 }  // namespace bmp2epd

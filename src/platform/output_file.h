@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -43,6 +44,10 @@ class OutputFile {
   NativeString target_;     // the file to replace
   NativeString temporary_;  // empty when the output itself is written
 };
+
+// Replaces the file with this text, in text mode, unless it holds that text already: a file that
+// build tools see unchanged is left as it was, its time too. True where it was written.
+Result<bool, SystemError> replace_if_changed(const NativeChar* path, std::string_view text);
 
 // Whether two paths name one existing file, through links: the same device and file number,
 // or on Windows the same volume and file index.

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Compares what the downstream program printed with bmp2epd's own files, row by row:
     check_dump.py DUMP NAME=FILE... [--nm NM_OUTPUT]
-Each NAME=FILE is a picture's planes as bmp2epd wrote them, or NAME_LAYOUT=FILE a layout as
-bmp2epd-layout wrote it. The program prints, for each row, a checksum of its grey and red bytes
-read with the row functions, and of the same bytes put together from the pixel functions (for a
-layout: of its two arrays' rows). With --nm, the avr-nm -S output of the firmware: every array in
+Each NAME=FILE is a picture's planes as bmp2epd wrote them, or a layout as bmp2epd-layout wrote
+it in one file. The program prints, for each row, a checksum of its grey and red bytes read with
+the row functions, and of the same bytes put together from the pixel functions (for a layout: of
+its one or two arrays' rows). With --nm, the avr-nm -S output of the firmware: every array in
 flash, and at least one of them beyond the first 64 KiB, where only far reads reach it."""
 import re
 import sys
@@ -37,13 +37,14 @@ def expected_lines(name, path):
         red = rows_of(text, text.index("Red_1BPP["), macro(text, "WIDTH_RED_BYTES"), height)
         return [f"{name} {y:04X} {checksum(g):04X} {checksum(r):04X} {checksum(g):04X} "
                 f"{checksum(r):04X}" for y, (g, r) in enumerate(zip(grey, red))]
-    upper = name.upper()
+    heads = list(re.finditer(r"const unsigned char (\w+)_(?:black|red|grey)\[\] PROGMEM", text))
+    upper = heads[0].group(1).upper()
     height = macro(text, upper + "_HEIGHT_PIXELS")
     row_bytes = macro(text, upper + "_WIDTH_BYTES")
-    black = rows_of(text, text.index(name + "_black[]"), row_bytes, height)
-    red = rows_of(text, text.index(name + "_red[]"), row_bytes, height)
-    return [f"{name} {y:04X} {checksum(b):04X} {checksum(r):04X} 0000 0000"
-            for y, (b, r) in enumerate(zip(black, red))]
+    arrays = [rows_of(text, head.start(), row_bytes, height) for head in heads]
+    second = arrays[1] if len(arrays) > 1 else [[]] * height
+    return [f"{name} {y:04X} {checksum(a):04X} {checksum(b) if b else 0:04X} 0000 0000"
+            for y, (a, b) in enumerate(zip(arrays[0], second))]
 
 
 def main():
@@ -67,7 +68,7 @@ def main():
         print(f"{name}: {len(expected)} rows as written")
     if nm is not None:
         arrays = re.findall(r"^([0-9a-f]+) ([0-9a-f]+) (\w) "
-                            r"(\w+_(?:grey_2bpp|red_1bpp)(?:_\d+)?|\w+_(?:bwr|bw|grey4)_(?:black|red|grey))$",
+                            r"(\w+_(?:grey_2bpp|red_1bpp|(?:bwr|bw|grey4)_(?:black|red|grey))(?:_\d+)?)$",
                             nm, re.M)
         if not arrays:
             sys.exit("no arrays in the firmware")

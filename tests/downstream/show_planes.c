@@ -1,5 +1,5 @@
-/* Reads every picture through each of its functions, row by row, from C (and two of them from
-   C++), prints a checksum line a row, then stops. */
+/* Reads every picture and layout through each of its functions, row by row, from C (and two of
+   them from C++), prints a checksum line a row, then stops. */
 #include "badge.h"
 #include "output.h"
 #include "panel.h"
@@ -72,8 +72,29 @@ static void show(const struct Picture* p) {
   }
 }
 
-/* The badge's bwr layout, as the display libraries read it: with far addresses on an AVR, where
-   the linker may put it beyond the first 64 KiB of flash. */
+/* The layouts, through their row functions. */
+struct Layout {
+  const char* name;
+  unsigned int height, row_bytes;
+  RowReader first, second; /* second: none where the layout has one array */
+};
+
+static void show_layout(const struct Layout* layout) {
+  unsigned int y;
+  for (y = 0; y < layout->height; ++y) {
+    unsigned int sums[4] = {0, 0, 0, 0};
+    layout->first(y, row);
+    sums[0] = checksum(row, layout->row_bytes);
+    if (layout->second) {
+      layout->second(y, row);
+      sums[1] = checksum(row, layout->row_bytes);
+    }
+    put_row(layout->name, y, sums);
+  }
+}
+
+/* The badge's bwr layout, as the display libraries read it: its arrays, with far addresses on
+   an AVR, where the linker may put them beyond the first 64 KiB of flash. */
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #define LAYOUT_BYTE(array, i) pgm_read_byte_far(pgm_get_far_address(array) + (i))
@@ -81,7 +102,7 @@ static void show(const struct Picture* p) {
 #define LAYOUT_BYTE(array, i) ((array)[i])
 #endif
 
-static void show_layout(void) {
+static void show_layout_arrays(void) {
   unsigned int y, i;
   for (y = 0; y < BADGE_BWR_HEIGHT_PIXELS; ++y) {
     unsigned int sums[4] = {0, 0, 0, 0};
@@ -90,7 +111,7 @@ static void show_layout(void) {
     sums[0] = checksum(row, BADGE_BWR_WIDTH_BYTES);
     for (i = 0; i < BADGE_BWR_WIDTH_BYTES; ++i) row[i] = LAYOUT_BYTE(badge_bwr_red, start + i);
     sums[1] = checksum(row, BADGE_BWR_WIDTH_BYTES);
-    put_row("badge_bwr", y, sums);
+    put_row("badge_bwr_arrays", y, sums);
   }
 }
 
@@ -116,9 +137,17 @@ int main(void) {
        photo_read_red_row},
 #endif
   };
+  static const struct Layout layouts[] = {
+      {"badge_bwr", BADGE_BWR_HEIGHT_PIXELS, BADGE_BWR_WIDTH_BYTES, badge_bwr_read_black_row,
+       badge_bwr_read_red_row},
+      {"badge_grey4", BADGE_GREY4_HEIGHT_PIXELS, BADGE_GREY4_WIDTH_BYTES,
+       badge_grey4_read_grey_row, 0},
+      {"panel_bw", PANEL_BW_HEIGHT_PIXELS, PANEL_BW_WIDTH_BYTES, panel_bw_read_black_row, 0},
+  };
   unsigned int i;
   for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) show(&pictures[i]);
-  show_layout();
+  for (i = 0; i < sizeof layouts / sizeof layouts[0]; ++i) show_layout(&layouts[i]);
+  show_layout_arrays();
   show_from_cpp();
   stop();
   return 0;

@@ -103,9 +103,11 @@ const std::string preview_out_of_memory = "Error: not enough memory for this pic
 std::string layout_usage() {
   return "Usage:\n  " + layout_program_name() +
          " [options] LAYOUT PLANES OUT\n"
-         "  LAYOUT is bwr (a black and a red plane), bw (a black plane) or grey4 (2 bits a pixel)\n"
+         "  LAYOUT is planes (bmp2epd's two planes), bwr (a black and a red plane), bw (a black "
+         "plane) or grey4 (2 bits a pixel)\n"
          "  PLANES is C source written by bmp2epd\n"
-         "  OUT is C source of the picture in LAYOUT\n"
+         "  OUT is C source of the picture in LAYOUT; with --header FILE, the unit that FILE "
+         "declares\n"
          "  --help shows the options\n";
 }
 

@@ -1,33 +1,31 @@
-/* The planes of the picture "badge", converted by bmp2epd. Generated: do not edit. */
+/* badge: 296 x 128 pixels in the planes layout (grey 0 white, 1 mid grey, 3 dark; red 1 where red),
+   by bmp2epd-layout. Its unit defines the arrays and the functions. Generated: do not edit. */
 #ifndef BMP2EPD_PICTURE_BADGE_H
 #define BMP2EPD_PICTURE_BADGE_H
 
-#define BADGE_HEIGHT_PIXELS 128
 #define BADGE_WIDTH_PIXELS 296
+#define BADGE_HEIGHT_PIXELS 128
 #define BADGE_WIDTH_GREY_BYTES 74
 #define BADGE_WIDTH_RED_BYTES 37
-#define BADGE_BWR_WIDTH_PIXELS 296
-#define BADGE_BWR_HEIGHT_PIXELS 128
-#define BADGE_BWR_WIDTH_BYTES 37
+
+#include "badge_bwr.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The planes, read right on every target and wherever the linker puts them: rows top first, the
-   leftmost pixel in the most significant bits; on AVR from flash, with far addresses where it
-   has more than 64 KiB. */
+/* Rows run top first, the leftmost pixel in the most significant bits. The functions read
+   them right on every target and wherever the linker puts them: on AVR from flash, with
+   far addresses where it has more than 64 KiB. */
 unsigned char badge_grey_at(unsigned int x, unsigned int y); /* 0 white, 1 mid grey, 3 dark */
 unsigned char badge_red_at(unsigned int x, unsigned int y);  /* 1 where the pixel is red */
 void badge_read_grey_row(unsigned int y, unsigned char *row); /* BADGE_WIDTH_GREY_BYTES */
-void badge_read_red_row(unsigned int y, unsigned char *row);  /* BADGE_WIDTH_RED_BYTES */
+void badge_read_red_row(unsigned int y, unsigned char *row); /* BADGE_WIDTH_RED_BYTES */
 
-/* The planes as arrays, where each is one array on the target. On AVR they are in flash, and
+/* The arrays, where each is one array on the target. On AVR they are in flash, and
    pgm_read_byte reads them right only in its first 64 KiB: read them through the functions. */
 extern const unsigned char badge_grey_2bpp[9472];
 extern const unsigned char badge_red_1bpp[4736];
-extern const unsigned char badge_bwr_black[4736];
-extern const unsigned char badge_bwr_red[4736];
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-/* The planes of the picture "small", converted by bmp2epd, and the functions that read them.
+/* small: 13 x 5 pixels in the planes layout (grey 0 white, 1 mid grey, 3 dark; red 1 where red),
+   from "PLANES" by bmp2epd-layout: the arrays and the functions that read them.
    Generated: do not edit. */
 #include "small.h"
 
@@ -11,7 +12,6 @@
 #endif
 #endif
 
-#if defined(__AVR__)
 const unsigned char small_grey_2bpp[20] PROGMEM = {
   0x00,0x5F,0xFC,0x00,
   0x01,0xFF,0x01,0x00,
@@ -28,18 +28,10 @@ const unsigned char small_red_1bpp[10] PROGMEM = {
   0x1C,0x00,
 };
 
-#else
-#define Grey_2BPP small_grey_2bpp
-#define Red_1BPP small_red_1bpp
-#include "small.planes"
-#undef Grey_2BPP
-#undef Red_1BPP
-#endif
-
 #if defined(__AVR__)
 
 #if FLASHEND > 0xFFFF
-/* Far addresses: the planes may lie beyond the first 64 KiB of flash. */
+/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */
 typedef uint_farptr_t small_address;
 #define BMP2EPD_SMALL_ADDRESS(array) pgm_get_far_address(array)
 #define BMP2EPD_SMALL_READ(address) pgm_read_byte_far(address)
@@ -55,7 +47,6 @@ static inline __attribute__((always_inline)) small_address
 small_grey_byte(unsigned int y, unsigned int i) {
   return BMP2EPD_SMALL_ADDRESS(small_grey_2bpp) + (unsigned int)(y * 4u + i);
 }
-
 static inline __attribute__((always_inline)) small_address
 small_red_byte(unsigned int y, unsigned int i) {
   return BMP2EPD_SMALL_ADDRESS(small_red_1bpp) + (unsigned int)(y * 2u + i);
@@ -99,13 +90,11 @@ unsigned char small_red_at(unsigned int x, unsigned int y) {
 }
 
 void small_read_grey_row(unsigned int y, unsigned char *row) {
-  memcpy(row, small_grey_2bpp + (unsigned long)y * SMALL_WIDTH_GREY_BYTES,
-         SMALL_WIDTH_GREY_BYTES);
+  memcpy(row, small_grey_2bpp + (unsigned long)y * SMALL_WIDTH_GREY_BYTES, SMALL_WIDTH_GREY_BYTES);
 }
 
 void small_read_red_row(unsigned int y, unsigned char *row) {
-  memcpy(row, small_red_1bpp + (unsigned long)y * SMALL_WIDTH_RED_BYTES,
-         SMALL_WIDTH_RED_BYTES);
+  memcpy(row, small_red_1bpp + (unsigned long)y * SMALL_WIDTH_RED_BYTES, SMALL_WIDTH_RED_BYTES);
 }
 
 #endif

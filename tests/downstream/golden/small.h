@@ -1,9 +1,10 @@
-/* The planes of the picture "small", converted by bmp2epd. Generated: do not edit. */
+/* small: 13 x 5 pixels in the planes layout (grey 0 white, 1 mid grey, 3 dark; red 1 where red),
+   by bmp2epd-layout. Its unit defines the arrays and the functions. Generated: do not edit. */
 #ifndef BMP2EPD_PICTURE_SMALL_H
 #define BMP2EPD_PICTURE_SMALL_H
 
-#define SMALL_HEIGHT_PIXELS 5
 #define SMALL_WIDTH_PIXELS 13
+#define SMALL_HEIGHT_PIXELS 5
 #define SMALL_WIDTH_GREY_BYTES 4
 #define SMALL_WIDTH_RED_BYTES 2
 
@@ -11,15 +12,15 @@
 extern "C" {
 #endif
 
-/* The planes, read right on every target and wherever the linker puts them: rows top first, the
-   leftmost pixel in the most significant bits; on AVR from flash, with far addresses where it
-   has more than 64 KiB. */
+/* Rows run top first, the leftmost pixel in the most significant bits. The functions read
+   them right on every target and wherever the linker puts them: on AVR from flash, with
+   far addresses where it has more than 64 KiB. */
 unsigned char small_grey_at(unsigned int x, unsigned int y); /* 0 white, 1 mid grey, 3 dark */
 unsigned char small_red_at(unsigned int x, unsigned int y);  /* 1 where the pixel is red */
 void small_read_grey_row(unsigned int y, unsigned char *row); /* SMALL_WIDTH_GREY_BYTES */
-void small_read_red_row(unsigned int y, unsigned char *row);  /* SMALL_WIDTH_RED_BYTES */
+void small_read_red_row(unsigned int y, unsigned char *row); /* SMALL_WIDTH_RED_BYTES */
 
-/* The planes as arrays, where each is one array on the target. On AVR they are in flash, and
+/* The arrays, where each is one array on the target. On AVR they are in flash, and
    pgm_read_byte reads them right only in its first 64 KiB: read them through the functions. */
 extern const unsigned char small_grey_2bpp[20];
 extern const unsigned char small_red_1bpp[10];

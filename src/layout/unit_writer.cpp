@@ -1,0 +1,321 @@
+#include "layout/unit_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "c_source/text_output.h"
+#include "layout/layout_writer.h"
+
+namespace bmp2epd {
+
+namespace {
+
+// Room for the unit's text besides its rows: the head, the array heads and the functions.
+constexpr std::size_t unit_text_besides_rows = 8192;
+// The text of a row's byte, ",0xAB", and of a row's ends, "  " and ",\n".
+constexpr std::size_t hex_text_a_byte = 5;
+constexpr std::size_t row_line_ends = 4;
+
+// The parts of an array on AVR: rows [first, end) each.
+struct ArrayPart {
+  std::int64_t first;
+  std::int64_t end;
+};
+
+std::string array_name(const LayoutOptions& options, const LayoutArray& array) {
+  return options.name + "_" + std::string(array.suffix);
+}
+
+std::int64_t array_bytes(const LibraryLayout& layout, const LayoutArray& array) {
+  return array.row_bytes * layout.height();
+}
+
+bool split_on_avr(const LibraryLayout& layout, const LayoutArray& array) {
+  return array_bytes(layout, array) > avr_array_limit;
+}
+
+// No part can hold a row that is longer than an AVR array.
+bool rows_fit_avr(const LayoutArray& array) { return array.row_bytes <= avr_array_limit; }
+
+// Whole rows, as many a part as an AVR array holds.
+std::vector<ArrayPart> avr_parts(const LibraryLayout& layout, const LayoutArray& array) {
+  if (!split_on_avr(layout, array)) return {{0, layout.height()}};
+  const std::int64_t rows_a_part = avr_array_limit / array.row_bytes;
+  std::vector<ArrayPart> parts;
+  for (std::int64_t first = 0; first < layout.height(); first += rows_a_part) {
+    parts.push_back({first, std::min(first + rows_a_part, layout.height())});
+  }
+  return parts;
+}
+
+std::string part_name(const LibraryLayout& layout, const LayoutOptions& options,
+                      const LayoutArray& array, std::size_t part) {
+  if (!split_on_avr(layout, array)) return array_name(options, array);
+  return array_name(options, array) + "_" + std::to_string(part);
+}
+
+std::string declaration(const LibraryLayout& layout, const LayoutOptions& options,
+                        const LayoutArray& array) {
+  return "extern const unsigned char " + array_name(options, array) + "[" +
+         std::to_string(array_bytes(layout, array)) + "];\n";
+}
+
+std::string row_reader(const LayoutOptions& options, const LayoutArray& array) {
+  return "void " + options.name + "_read_" + std::string(array.reader) +
+         "_row(unsigned int y, unsigned char *row)";
+}
+
+std::string row_bytes_macro(const LayoutOptions& options, const LayoutArray& array) {
+  return upper_case_name(options) + "_" + std::string(array.row_bytes_macro);
+}
+
+// A path in a "/* */" comment, which a "*/" in it would end.
+std::string block_comment_safe_path(NativeStringView path) {
+  std::string text = comment_safe_path(path);
+  for (auto at = text.find("*/"); at != std::string::npos; at = text.find("*/", at)) {
+    text.replace(at, 2, "*\\/");
+  }
+  return text;
+}
+
+void append_prototypes(std::string& text, const LibraryLayout& layout,
+                       const LayoutOptions& options) {
+  const std::string& n = options.name;
+  if (options.kind == LayoutKind::planes) {
+    text += "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y); " +
+            "/* 0 white, 1 mid grey, 3 dark */\n";
+    text += "unsigned char " + n + "_red_at(unsigned int x, unsigned int y);  " +
+            "/* 1 where the pixel is red */\n";
+  }
+  for (const auto& array : layout.arrays()) {
+    text += row_reader(options, array) + "; /* " + row_bytes_macro(options, array) + " */\n";
+  }
+}
+
+void append_declarations(std::string& text, const LibraryLayout& layout,
+                         const LayoutOptions& options) {
+  for (const auto& array : layout.arrays()) {
+    if (split_on_avr(layout, array)) {
+      text += "#if !defined(__AVR__)\n" + declaration(layout, options, array) + "#endif\n";
+    } else {
+      text += declaration(layout, options, array);
+    }
+  }
+}
+
+void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
+                  std::size_t a, std::int64_t first, std::int64_t end, std::span<std::uint8_t> row,
+                  InstructionSet set) {
+  const std::int64_t size = layout.arrays()[a].row_bytes * (end - first);
+  text.append("const unsigned char " + name + "[" + std::to_string(size) + "] PROGMEM = {\n");
+  write_rows(text, layout, a, first, end, row, set);
+  text.append("};\n");
+}
+
+// An array as one array everywhere, or split into parts on AVR.
+void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOptions& options,
+                   std::span<std::uint8_t> row_buffer, InstructionSet set) {
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    const LayoutArray& array = layout.arrays()[a];
+    const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
+    text.append("\n");
+    if (!split_on_avr(layout, array)) {
+      append_array(text, layout, array_name(options, array), a, 0, layout.height(), row, set);
+      continue;
+    }
+    text.append("#if defined(__AVR__)\n");
+    if (rows_fit_avr(array)) {
+      const auto parts = avr_parts(layout, array);
+      for (std::size_t p = 0; p < parts.size(); ++p) {
+        append_array(text, layout, part_name(layout, options, array, p), a, parts[p].first,
+                     parts[p].end, row, set);
+      }
+    } else {
+      text.append("#error \"" + options.name + ": a row of " + array_name(options, array) +
+                  " takes " + std::to_string(array.row_bytes) + " bytes, more than the " +
+                  std::to_string(avr_array_limit) +
+                  " that an AVR array holds: build for a 32-bit target, or make the picture "
+                  "narrower\"\n");
+    }
+    text.append("#else\n");
+    append_array(text, layout, array_name(options, array), a, 0, layout.height(), row, set);
+    text.append("#endif\n");
+  }
+}
+
+// The address in flash of byte i of row y of an array, through its parts.
+std::string avr_byte_address(const LibraryLayout& layout, const LayoutOptions& options,
+                             const LayoutArray& array) {
+  const std::string upper = upper_case_name(options);
+  std::string text = "static inline __attribute__((always_inline)) " + options.name +
+                     "_address\n" + options.name + "_" + std::string(array.reader) +
+                     "_byte(unsigned int y, unsigned int i) {\n";
+  if (!rows_fit_avr(array)) return text + "  return 0;\n}\n";  // the unit's #error stops it
+  const auto parts = avr_parts(layout, array);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    // Within an array the offset fits 16 bits.
+    const std::string at = "BMP2EPD_" + upper + "_ADDRESS(" +
+                           part_name(layout, options, array, p) + ") + (unsigned int)(y * " +
+                           std::to_string(array.row_bytes) + "u + i)";
+    if (p + 1 == parts.size()) {
+      text += "  return " + at + ";\n";
+    } else {
+      const std::string rows = std::to_string(parts[p].end - parts[p].first) + "u";
+      text += "  if (y < " + rows + ") return " + at + ";\n  y -= " + rows + ";\n";
+    }
+  }
+  return text + "}\n";
+}
+
+std::string avr_functions(const LibraryLayout& layout, const LayoutOptions& options) {
+  const std::string& n = options.name;
+  const std::string upper = upper_case_name(options);
+  const std::string prefix = "BMP2EPD_" + upper;
+  std::string text =
+      "#if defined(__AVR__)\n\n#if FLASHEND > 0xFFFF\n"
+      "/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */\n"
+      "typedef uint_farptr_t " + n + "_address;\n" +
+      "#define " + prefix + "_ADDRESS(array) pgm_get_far_address(array)\n" +
+      "#define " + prefix + "_READ(address) pgm_read_byte_far(address)\n" +
+      "#define " + prefix + "_COPY(row, address, size) memcpy_PF((row), (address), (size))\n" +
+      "#else\n" +
+      "typedef uint16_t " + n + "_address;\n" +
+      "#define " + prefix + "_ADDRESS(array) ((uint16_t)(array))\n" +
+      "#define " + prefix + "_READ(address) pgm_read_byte(address)\n" +
+      "#define " + prefix +
+      "_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))\n" +
+      "#endif\n\n";
+  for (const auto& array : layout.arrays()) text += avr_byte_address(layout, options, array);
+  text += "\n";
+  if (options.kind == LayoutKind::planes) {
+    text +=
+        "/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle "
+        "or two. */\n"
+        "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y) {\n" +
+        "  unsigned char byte = " + prefix + "_READ(" + n + "_grey_byte(y, x / 4));\n" +
+        "  if (x & 2) byte = (unsigned char)(byte << 4);\n" +
+        "  if (x & 1) byte = (unsigned char)(byte << 2);\n" +
+        "  return byte >> 6;\n}\n\n" +
+        "unsigned char " + n + "_red_at(unsigned int x, unsigned int y) {\n" +
+        "  unsigned char byte = " + prefix + "_READ(" + n + "_red_byte(y, x / 8));\n" +
+        "  if (x & 4) byte = (unsigned char)(byte << 4);\n" +
+        "  if (x & 2) byte = (unsigned char)(byte << 2);\n" +
+        "  if (x & 1) byte = (unsigned char)(byte << 1);\n" +
+        "  return byte >> 7;\n}\n\n";
+  }
+  for (const auto& array : layout.arrays()) {
+    text += row_reader(options, array) + " {\n  " + prefix + "_COPY(row, " + n + "_" +
+            std::string(array.reader) + "_byte(y, 0), " + row_bytes_macro(options, array) +
+            ");\n}\n\n";
+  }
+  return text;
+}
+
+std::string other_functions(const LibraryLayout& layout, const LayoutOptions& options) {
+  const std::string& n = options.name;
+  const std::string upper = upper_case_name(options);
+  std::string text = "#else\n\n";
+  if (options.kind == LayoutKind::planes) {
+    text += "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y) {\n" +
+            "  const unsigned char byte =\n      " + n + "_grey_2bpp[(unsigned long)y * " + upper +
+            "_WIDTH_GREY_BYTES + x / 4];\n" +
+            "  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);\n}\n\n" +
+            "unsigned char " + n + "_red_at(unsigned int x, unsigned int y) {\n" +
+            "  const unsigned char byte = " + n + "_red_1bpp[(unsigned long)y * " + upper +
+            "_WIDTH_RED_BYTES + x / 8];\n" +
+            "  return (unsigned char)((byte >> (7 - x % 8)) & 1);\n}\n\n";
+  }
+  for (const auto& array : layout.arrays()) {
+    const std::string row_bytes = row_bytes_macro(options, array);
+    text += row_reader(options, array) + " {\n  memcpy(row, " + array_name(options, array) +
+            " + (unsigned long)y * " + row_bytes + ", " + row_bytes + ");\n}\n\n";
+  }
+  return text + "#endif\n";
+}
+
+}  // namespace
+
+NativeStringView header_file_name(NativeStringView header_path) {
+  const auto folder_end = header_path.find_last_of(NativeStringView(
+#ifdef _WIN32
+      L"\\/:"
+#else
+      "/"
+#endif
+      ));
+  if (folder_end != NativeStringView::npos) header_path.remove_prefix(folder_end + 1);
+  return header_path;
+}
+
+std::string include_name_fault(std::string_view name) {
+  if (name.empty()) return "is empty";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "holds a control character";
+    if (c == '"' || c == '\\') return "holds a \" or a \\, which an #include cannot carry";
+  }
+  return "";
+}
+
+std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& options,
+                             const UnitOptions& unit) {
+  const std::string guard = "BMP2EPD_PICTURE_" + upper_case_name(options) + "_H";
+  std::string text = "/* " + layout_summary(layout, options) +
+                     ",\n   by bmp2epd-layout. Its unit defines the arrays and the functions. "
+                     "Generated: do not edit. */\n";
+  text += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+  text += size_macros(layout, options);
+  if (!unit.includes.empty()) text += "\n";
+  for (const auto& include : unit.includes) text += "#include \"" + include + "\"\n";
+  text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
+  text +=
+      "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
+      "read\n   them right on every target and wherever the linker puts them: on AVR from flash, "
+      "with\n   far addresses where it has more than 64 KiB. */\n";
+  append_prototypes(text, layout, options);
+  text +=
+      "\n/* The arrays, where each is one array on the target. On AVR they are in flash, and\n"
+      "   pgm_read_byte reads them right only in its first 64 KiB: read them through the "
+      "functions.";
+  if (options.kind == LayoutKind::planes) {
+    text += " */\n";
+  } else {
+    text += "\n   Drawn with:\n";
+    for (const auto& call : drawing_calls(layout, options)) text += "     " + call + "\n";
+    text += "*/\n";
+  }
+  append_declarations(text, layout, options);
+  text += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+  return text;
+}
+
+Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
+                               const LayoutOptions& options, NativeStringView planes_path,
+                               std::string_view header_name, InstructionSet set) {
+  std::size_t row_text = 0;
+  for (const auto& array : layout.arrays()) {
+    const std::size_t copies = split_on_avr(layout, array) ? 2 : 1;
+    row_text += copies * static_cast<std::size_t>(layout.height()) *
+                (hex_text_a_byte * static_cast<std::size_t>(array.row_bytes) + row_line_ends);
+  }
+  auto text = TextOutput::make(out, row_text + unit_text_besides_rows);
+  const auto row_bytes = static_cast<std::size_t>(layout.row_bytes());
+  const LargeBuffer row = allocate_large_buffer(row_bytes);
+  if (!text || !row) return SystemError{ENOMEM};
+  text->append("/* " + layout_summary(layout, options) + ",\n   from \"");
+  text->append(block_comment_safe_path(planes_path));
+  text->append("\" by bmp2epd-layout: the arrays and the functions that read them.\n"
+               "   Generated: do not edit. */\n");
+  text->append("#include \"" + std::string(header_name) + "\"\n\n");
+  text->append(
+      "#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#else\n#include <string.h>\n"
+      "#if !defined(PROGMEM)\n#define PROGMEM\n#endif\n#endif\n");
+  append_arrays(*text, layout, options, std::span(row.get(), row_bytes), set);
+  text->append("\n");
+  text->append(avr_functions(layout, options));
+  text->append(other_functions(layout, options));
+  return text->finish();
+}
+
+}  // namespace bmp2epd

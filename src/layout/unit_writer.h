@@ -1,0 +1,35 @@
+// A firmware unit and its header: the unit defines the arrays and the functions that read them
+// right on every target, the header declares them for C and C++. On AVR an array larger than an
+// AVR array can be is split into arrays of whole rows behind the same functions.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "layout/layout_options.h"
+#include "layout/library_layout.h"
+#include "planes/instruction_set.h"
+#include "platform/platform.h"
+
+namespace bmp2epd {
+
+// The header's whole text: it holds no path, so that the same picture gives the same text
+// wherever it is built.
+std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& options,
+                             const UnitOptions& unit);
+
+// Writes the whole unit to an open text stream, which it neither flushes nor closes; it includes
+// the header by header_name. Fails with ENOMEM before the first byte where the memory for its
+// text cannot be had, else with the first failed write's errno.
+Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
+                               const LayoutOptions& options, NativeStringView planes_path,
+                               std::string_view header_name, InstructionSet set);
+
+// The file name that the unit includes the header by: the header path's last part.
+NativeStringView header_file_name(NativeStringView header_path);
+
+// Why a name cannot stand between the quotes of an #include, or empty where it can.
+std::string include_name_fault(std::string_view name);
+
+}  // namespace bmp2epd

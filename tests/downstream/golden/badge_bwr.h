@@ -1,0 +1,33 @@
+/* badge_bwr: 296 x 128 pixels in the bwr layout (ink 1, mid grey as a checker),
+   by bmp2epd-layout. Its unit defines the arrays and the functions. Generated: do not edit. */
+#ifndef BMP2EPD_PICTURE_BADGE_BWR_H
+#define BMP2EPD_PICTURE_BADGE_BWR_H
+
+#define BADGE_BWR_WIDTH_PIXELS 296
+#define BADGE_BWR_HEIGHT_PIXELS 128
+#define BADGE_BWR_WIDTH_BYTES 37
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Rows run top first, the leftmost pixel in the most significant bits. The functions read
+   them right on every target and wherever the linker puts them: on AVR from flash, with
+   far addresses where it has more than 64 KiB. */
+void badge_bwr_read_black_row(unsigned int y, unsigned char *row); /* BADGE_BWR_WIDTH_BYTES */
+void badge_bwr_read_red_row(unsigned int y, unsigned char *row); /* BADGE_BWR_WIDTH_BYTES */
+
+/* The arrays, where each is one array on the target. On AVR they are in flash, and
+   pgm_read_byte reads them right only in its first 64 KiB: read them through the functions.
+   Drawn with:
+     GxEPD2_3C: display.drawImage(badge_bwr_black, badge_bwr_red, x, y, BADGE_BWR_WIDTH_PIXELS, BADGE_BWR_HEIGHT_PIXELS, true, false, true);
+     Adafruit GFX: display.drawBitmap(x, y, badge_bwr_black, BADGE_BWR_WIDTH_PIXELS, BADGE_BWR_HEIGHT_PIXELS, GxEPD_BLACK); display.drawBitmap(x, y, badge_bwr_red, BADGE_BWR_WIDTH_PIXELS, BADGE_BWR_HEIGHT_PIXELS, GxEPD_RED);
+*/
+extern const unsigned char badge_bwr_black[4736];
+extern const unsigned char badge_bwr_red[4736];
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
