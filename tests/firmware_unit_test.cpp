@@ -1,0 +1,311 @@
+// bmp2epd-layout --header: the unit and header that firmware compiles, read back through their
+// functions on the host, the header kept when its text is the same, the arrays split for AVR
+// exactly where an AVR array ends, and the refusals.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/bmp_builder.h"
+#include "support/console_lines.h"
+#include "support/reference_output.h"
+#include "support/shell.h"
+#include "support/test_files.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+struct Kind {
+  const char* layout;
+  std::vector<std::string> flags;
+  std::vector<std::string> readers;  // <name>_read_<reader>_row, in the order of the arrays
+};
+
+const Kind kinds[] = {
+    {"planes", {}, {"grey", "red"}},
+    {"bwr", {}, {"black", "red"}},
+    {"bw", {"--ink", "0", "--mid", "white"}, {"black"}},
+    {"grey4", {"--red", "dark-grey", "--pad", "8"}, {"grey"}},
+};
+
+// The hex bytes of each "name" line that a program printed.
+std::map<std::string, std::vector<std::uint8_t>> printed_rows(const std::string& output) {
+  std::map<std::string, std::vector<std::uint8_t>> rows;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    auto& bytes = rows[name];
+    for (std::string word; words >> word;) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+  }
+  return rows;
+}
+
+// The bytes of every array in a file that bmp2epd or bmp2epd-layout wrote, in their order.
+std::vector<std::vector<std::uint8_t>> arrays_in(const std::string& text) {
+  std::vector<std::vector<std::uint8_t>> arrays;
+  for (auto at = text.find("PROGMEM ="); at != std::string::npos;
+       at = text.find("PROGMEM =", at + 1)) {
+    const auto end = text.find("};", at);
+    auto& bytes = arrays.emplace_back();
+    for (auto hex = text.find("0x", at); hex < end; hex = text.find("0x", hex + 2)) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(hex + 2, 2), nullptr, 16)));
+    }
+  }
+  return arrays;
+}
+
+class FirmwareUnit : public testing::Test {
+ protected:
+  ScratchDir dir;
+  const fs::path planes = dir / "picture.planes";
+  const fs::path header = dir / "pic.h";
+  const fs::path unit = dir / "pic.c";
+
+  void convert(const Picture& picture) {
+    write_file(dir / "picture.bmp", make_bmp(picture));
+    ASSERT_EQ(run_tool({dir / "picture.bmp", planes}).status, 0);
+  }
+
+  ToolRun write_unit(const Kind& kind, std::vector<std::string> extra = {}) {
+    std::vector<fs::path> args{"--name", "pic", "--header", header};
+    for (const auto& flag : kind.flags) args.emplace_back(flag);
+    for (const auto& flag : extra) args.emplace_back(flag);
+    args.insert(args.end(), {kind.layout, planes, unit});
+    return run_program(layout_program_name(), args);
+  }
+
+  // A C program and a C++ file that print every row through the functions: "A" lines from C,
+  // "B" lines from C++, for the first and the second array; "P" the planes put together from
+  // the pixel functions.
+  std::string program_for(const Kind& kind) const {
+    std::string c = "#include <stdio.h>\n#include \"pic.h\"\nvoid from_cpp(void);\n"
+                    "static unsigned char row[4096];\n"
+                    "static void put(const char* name, unsigned int size) {\n"
+                    "  unsigned int i;\n  printf(\"%s\", name);\n"
+                    "  for (i = 0; i < size; ++i) printf(\" %02X\", row[i]);\n  printf(\"\\n\");\n}\n"
+                    "int main(void) {\n  unsigned int y, x = 0;\n  (void)x;\n"
+                    "  for (y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
+    std::string cpp = "#include <cstdio>\n#include \"pic.h\"\nstatic unsigned char row[4096];\n"
+                      "extern \"C\" void from_cpp(void) {\n"
+                      "  for (unsigned int y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
+    const std::string planes_bytes[] = {"PIC_WIDTH_GREY_BYTES", "PIC_WIDTH_RED_BYTES"};
+    for (std::size_t a = 0; a < kind.readers.size(); ++a) {
+      const std::string bytes =
+          std::string(kind.layout) == "planes" ? planes_bytes[a] : "PIC_WIDTH_BYTES";
+      const std::string reader = "pic_read_" + kind.readers[a] + "_row(y, row);";
+      c += "    " + reader + " put(\"A" + std::to_string(a) + "\", " + bytes + ");\n";
+      cpp += "    " + reader + "\n    std::printf(\"B" + std::to_string(a) + "\");\n" +
+             "    for (unsigned int i = 0; i < " + bytes +
+             "; ++i) std::printf(\" %02X\", row[i]);\n    std::printf(\"\\n\");\n";
+    }
+    if (std::string(kind.layout) == "planes") {
+      c += "    for (x = 0; x < PIC_WIDTH_GREY_BYTES; ++x) row[x] = 0;\n"
+           "    for (x = 0; x < PIC_WIDTH_PIXELS; ++x)\n"
+           "      row[x / 4] |= (unsigned char)(pic_grey_at(x, y) << (6 - 2 * (x % 4)));\n"
+           "    put(\"P0\", PIC_WIDTH_GREY_BYTES);\n"
+           "    for (x = 0; x < PIC_WIDTH_RED_BYTES; ++x) row[x] = 0;\n"
+           "    for (x = 0; x < PIC_WIDTH_PIXELS; ++x)\n"
+           "      row[x / 8] |= (unsigned char)(pic_red_at(x, y) << (7 - x % 8));\n"
+           "    put(\"P1\", PIC_WIDTH_RED_BYTES);\n";
+    }
+    write_file(dir / "main.c", c + "  }\n  from_cpp();\n  return 0;\n}\n");
+    write_file(dir / "other.cpp", cpp + "  }\n}\n");
+    return "-I" + shell_quoted(dir.path()) + " ";
+  }
+};
+
+// Every row of every layout, through the functions from C and C++, against the arrays that the
+// one-file output of the same options holds (for the planes: bmp2epd's own).
+TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
+  const std::string cc = BMP2EPD_HOST_CC;
+  if (cc.empty()) GTEST_SKIP() << "no C compiler for the host";
+  for (const auto& kind : kinds) {
+    for (const std::int32_t width : {1, 13, 37}) {
+      SCOPED_TRACE(std::string(kind.layout) + ", width " + std::to_string(width));
+      convert(asymmetric_picture(width, 7));
+      ASSERT_EQ(write_unit(kind).status, 0);
+      std::vector<fs::path> one_file;
+      for (const auto& flag : kind.flags) one_file.emplace_back(flag);
+      one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
+      ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
+      const auto expected = arrays_in(read_file(dir / "one.h"));
+      ASSERT_EQ(expected.size(), kind.readers.size());
+
+      const std::string include = program_for(kind);
+      const fs::path program = dir / "reads";
+      ASSERT_TRUE(run_logged(cc + " -std=c99 -Wall -Wextra -Werror -pedantic -c " + include +
+                                 shell_quoted(unit) + " -o " + shell_quoted(dir / "unit.o") +
+                                 " && " + cc + " -std=c99 -Wall -Wextra -Werror -pedantic -c " +
+                                 include + shell_quoted(dir / "main.c") + " -o " +
+                                 shell_quoted(dir / "main.o") + " && \"" BMP2EPD_HOST_CXX
+                                 "\" -std=c++11 -Wall -Wextra -Werror -pedantic " +
+                                 include + shell_quoted(dir / "other.cpp") + " " +
+                                 shell_quoted(dir / "main.o") + " " +
+                                 shell_quoted(dir / "unit.o") + " -o " + shell_quoted(program),
+                             dir / "build.log"))
+          << read_file(dir / "build.log");
+      ASSERT_TRUE(run_logged(shell_quoted(program), dir / "rows.txt"));
+      const auto rows = printed_rows(read_file(dir / "rows.txt"));
+      const char* const from_c[] = {"A0", "A1"};
+      const char* const from_cpp[] = {"B0", "B1"};
+      const char* const by_pixel[] = {"P0", "P1"};
+      for (std::size_t a = 0; a < expected.size(); ++a) {
+        EXPECT_EQ(rows.at(from_c[a]), expected[a]) << "array " << a << " from C";
+        EXPECT_EQ(rows.at(from_cpp[a]), expected[a]) << "array " << a << " from C++";
+        if (std::string(kind.layout) == "planes") {
+          EXPECT_EQ(rows.at(by_pixel[a]), expected[a]) << "plane " << a << " by pixel";
+        }
+      }
+    }
+  }
+}
+
+// The header is written only where its text changes, so that new pixels of the same size
+// compile the unit again and not the files that include the header.
+TEST_F(FirmwareUnit, TheHeaderIsReplacedOnlyWhereItsTextChanges) {
+  const Kind& kind = kinds[0];
+  convert(asymmetric_picture(13, 5));
+  ASSERT_EQ(write_unit(kind).status, 0);
+  const auto written_at = fs::last_write_time(header);
+  const std::string first_unit = read_file(unit);
+
+  Picture other = asymmetric_picture(13, 5);
+  std::reverse(other.pixels.begin(), other.pixels.end());
+  convert(other);
+  const auto same_size = write_unit(kind);
+  EXPECT_EQ(same_size.status, 0);
+  EXPECT_NE(same_size.output.find(platform_text("Kept the header \"" + header.string() +
+                                                "\": its text is the same.\n")),
+            std::string::npos)
+      << same_size.output;
+  EXPECT_EQ(fs::last_write_time(header), written_at);
+  EXPECT_NE(read_file(unit), first_unit);
+
+  convert(asymmetric_picture(14, 5));
+  const auto new_size = write_unit(kind);
+  EXPECT_NE(new_size.output.find(platform_text("Wrote the header \"" + header.string() + "\".\n")),
+            std::string::npos)
+      << new_size.output;
+  EXPECT_NE(read_file(header).find("#define PIC_WIDTH_PIXELS 14\n"), std::string::npos);
+}
+
+TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
+  convert(asymmetric_picture(9, 2));
+  const std::string p = planes.string();
+  const std::string u = unit.string();
+  const std::string h = header.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } refusals[] = {
+      {{"--include", "other.h", "planes", p, u},
+       "Error: --include: only a header includes headers, and --header is not given"},
+#ifndef _WIN32  // where a command line cannot carry a " as it is
+      {{"--header", h, "--include", "a\"b.h", "planes", p, u},
+       "Error: --include: \"a\"b.h\" holds a \" or a \\, which an #include cannot carry"},
+      {{"--header", (dir / "x\"y.h").string(), "planes", p, u},
+       "Error: --header: the file name \"x\"y.h\" holds a \" or a \\, which an #include cannot "
+       "carry"},
+#endif
+      {{"--size", "296", "planes", p, u}, "Error: --size: 296 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "0x5", "planes", p, u}, "Error: --size: 0x5 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--ink", "0", "planes", p, u},
+       "Error: --ink: the planes layout is bmp2epd's planes as they are"},
+      {{"--pad", "8", "planes", p, u},
+       "Error: --pad: the planes layout is bmp2epd's planes as they are"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.line);
+    const auto run = run_program(layout_program_name(),
+                                 std::vector<fs::path>(refusal.args.begin(), refusal.args.end()));
+    EXPECT_EQ(run.output, platform_text(refusal.line + "\n" + layout_usage()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(unit));
+    EXPECT_FALSE(fs::exists(header));
+  }
+}
+
+// Refused after the planes are read: nothing is written, and neither the planes nor the unit is
+// ever replaced by the header.
+TEST_F(FirmwareUnit, AWrongSizeOrAHeaderInThePlacesOfOtherFilesWritesNothing) {
+  convert(asymmetric_picture(9, 2));
+  const std::string planes_text = read_file(planes);
+  const std::string reading = preview_reading_line(planes);
+  const struct {
+    std::vector<fs::path> args;
+    std::string line;
+  } refusals[] = {
+      {{"--size", "10x2", "--header", header, "planes", planes, unit},
+       "Error: the picture is 9 x 2 pixels, not the panel's 10 x 2\n"},
+      {{"--header", planes, "planes", planes, unit},
+       "Error: the header is the C source: \"" + planes.string() + "\"\n"},
+      {{"--header", unit, "bwr", planes, unit},
+       "Error: the header is OUT, the unit: \"" + unit.string() + "\"\n"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.line);
+    const auto run = run_program(layout_program_name(), refusal.args);
+    EXPECT_EQ(run.output, platform_text(reading + refusal.line));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(unit));
+    EXPECT_FALSE(fs::exists(header));
+    EXPECT_EQ(read_file(planes), planes_text);
+  }
+  EXPECT_EQ(run_program(layout_program_name(),
+                        {"--size", "9x2", "--header", header, "planes", planes, unit})
+                .status,
+            0);
+}
+
+// An AVR array holds at most 32767 bytes: a plane of exactly that many is one array, one more
+// byte splits it into arrays of whole rows, and a row longer than that stops an AVR build with
+// a line that says why while other targets build.
+TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  const std::string cc = BMP2EPD_HOST_CC;
+  const auto compiles = [&](const std::string& compiler, const std::string& flags) {
+    const bool ok = run_logged(compiler + " " + flags + " -c -I" + shell_quoted(dir.path()) + " " +
+                                   shell_quoted(unit) + " -o " + shell_quoted(dir / "unit.o"),
+                               dir / "compiler.log");
+    return std::pair{ok, read_file(dir / "compiler.log")};
+  };
+  const struct {
+    std::int32_t width, height;
+    bool split;
+  } sizes[] = {{604, 217, false}, {604, 218, true}};  // 151 grey bytes a row: 32767, 32918
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    convert(asymmetric_picture(size.width, size.height));
+    ASSERT_EQ(write_unit(kinds[0]).status, 0);
+    const std::string text = read_file(unit);
+    EXPECT_EQ(text.find("pic_grey_2bpp_0[") != std::string::npos, size.split);
+    EXPECT_EQ(read_file(header).find("#if !defined(__AVR__)\nextern const unsigned char "
+                                     "pic_grey_2bpp[") != std::string::npos,
+              size.split);
+    if (avr_gcc.empty()) continue;
+    const auto [ok, log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror");
+    EXPECT_TRUE(ok) << log;
+  }
+
+  convert(asymmetric_picture(131072, 1));  // 32768 grey bytes in one row
+  ASSERT_EQ(write_unit(kinds[0]).status, 0);
+  if (!cc.empty()) {
+    const auto [ok, log] = compiles(cc, "-std=c99 -Wall -Werror");
+    EXPECT_TRUE(ok) << log;
+  }
+  if (avr_gcc.empty()) return;
+  const auto [ok, log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(log.find("pic: a row of pic_grey_2bpp takes 32768 bytes, more than the 32767 that an "
+                     "AVR array holds: build for a 32-bit target, or make the picture narrower"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
