@@ -15,32 +15,42 @@ if(TARGET bmp2epd-layout)
 endif()
 install(TARGETS ${programs} EXPORT bmp2epdTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Where a Debian package keeps its licence.
+install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
 
-configure_package_config_file(cmake/bmp2epdConfig.cmake.in
-                              "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
-                              INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}"
-                              PATH_VARS BMP2EPD_DATA_INSTALL_DIR)
-# The programs run on the build host, so a firmware project of any architecture (an 8-bit
-# AVR among them) may use them.
-write_basic_package_version_file("${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
-                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-# The package's functions need CMake 3.21 (file(COPY_FILE ... ONLY_IF_DIFFERENT)); an older
-# CMake is told so rather than failing somewhere inside them.
-file(APPEND "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake" "
+install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
+
+# bmp2epd_add_picture runs bmp2epd-layout in every firmware build: a package without it would
+# fail in each of them, so none is installed.
+if(NOT TARGET bmp2epd-layout)
+  message(WARNING "CLI11 not found: installing bmp2epd and bmp2epd-preview without "
+                  "bmp2epd-layout and without the CMake package (bmp2epd_add_picture), which "
+                  "runs it. apt-get install -y libcli11-dev, then configure again, for both.")
+else()
+  install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+
+  configure_package_config_file(cmake/bmp2epdConfig.cmake.in
+                                "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
+                                INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}"
+                                PATH_VARS BMP2EPD_DATA_INSTALL_DIR)
+  # The programs run on the build host, so a firmware project of any architecture (an 8-bit
+  # AVR among them) may use them.
+  write_basic_package_version_file("${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+                                   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  # The package's functions need CMake 3.21 (file(COPY_FILE ... ONLY_IF_DIFFERENT)); an older
+  # CMake is told so rather than failing somewhere inside them.
+  file(APPEND "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake" "
 if(CMAKE_VERSION VERSION_LESS 3.21)
   set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (needs CMake 3.21 or newer)\")
   set(PACKAGE_VERSION_UNSUITABLE TRUE)
 endif()
 ")
-install(FILES "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
-              "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
-              ${BMP2EPD_PACKAGE_FILES}
-        DESTINATION "${BMP2EPD_PACKAGE_DIR}")
-install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
-install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-# Where a Debian package keeps its licence.
-install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
+  install(FILES "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
+                "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+                ${BMP2EPD_PACKAGE_FILES}
+          DESTINATION "${BMP2EPD_PACKAGE_DIR}")
+endif()
 
 set(CPACK_PACKAGE_NAME bmp2epd)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
