@@ -1,10 +1,12 @@
-// README's Arduino section as sketches: one picture, and two through wrappers, built with
-// Debian's Arduino core and arduino-mk for an Uno and a Mega, run under simavr; every byte that
-// the sketch prints over Serial against bmp2epd's own output.
+// README's Arduino section as sketches: one picture, and two, each a unit and header made by
+// README's command, built with Debian's Arduino core and arduino-mk for an Uno and a Mega, run
+// under simavr; every row that the sketch reads through the functions against bmp2epd's own
+// output.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
+#include <span>
 #include <sstream>
 
 #include "support/bmp_builder.h"
@@ -26,14 +28,15 @@ bool arduino_available() {
          !std::string(BMP2EPD_SIMAVR).empty();
 }
 
-// The blocks of C++ in README's Arduino section, in order.
-std::vector<std::string> readme_arduino_blocks() {
+// The blocks of a language in README's Arduino section, in order.
+std::vector<std::string> readme_arduino_blocks(const std::string& language) {
   const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
   const auto section = readme.find("\n#### Arduino\n");
-  const auto end = readme.find("\n#### ", section + 1);
+  const auto end = readme.find("\n## ", section + 1);
+  const std::string fence = "```" + language + "\n";
   std::vector<std::string> blocks;
-  for (auto at = readme.find("```cpp\n", section); at < end; at = readme.find("```cpp\n", at)) {
-    at += 7;
+  for (auto at = readme.find(fence, section); at < end; at = readme.find(fence, at)) {
+    at += fence.size();
     blocks.push_back(readme.substr(at, readme.find("```", at) - at));
   }
   return blocks;
@@ -46,21 +49,46 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// What each sketch appends: print each plane as "name" and its bytes in hex, then stop the
-// simulated CPU, which ends simavr.
+// A row's checksum, as the sketch computes it: Fletcher's 16 bits.
+unsigned checksum(std::span<const std::uint8_t> bytes) {
+  unsigned low = 0;
+  unsigned high = 0;
+  for (const std::uint8_t byte : bytes) {
+    low = (low + byte) % 255;
+    high = (high + low) % 255;
+  }
+  return high << 8 | low;
+}
+
+// What each sketch appends: for each row of a picture, read through its functions, the line
+// "name y grey red" with each row's checksum in hex; then it stops the simulated CPU, which ends
+// simavr.
 const char* const printing = R"(
 #include <avr/sleep.h>
 
-#define PUT_PLANE(name, plane, size)                           \
-  do {                                                         \
-    Serial.print(name);                                        \
-    for (unsigned long i = 0; i < (unsigned long)(size); ++i) { \
-      const byte value = PLANE_BYTE(plane, i);                 \
-      Serial.print(value < 16 ? " 0" : " ");                   \
-      Serial.print(value, HEX);                                \
-    }                                                          \
-    Serial.print('\n');                                        \
-  } while (0)
+unsigned int checksum(const unsigned char* bytes, unsigned int size) {
+  unsigned int low = 0, high = 0;
+  for (unsigned int i = 0; i < size; ++i) {
+    low = (low + bytes[i]) % 255;
+    high = (high + low) % 255;
+  }
+  return high << 8 | low;
+}
+
+unsigned char row_bytes[200];
+
+#define PUT_ROWS(name)                                                              \
+  for (unsigned int y = 0; y < name##_height; ++y) {                                \
+    Serial.print(#name " ");                                                       \
+    Serial.print(y, HEX);                                                          \
+    name##_read_grey_row(y, row_bytes);                                            \
+    Serial.print(' ');                                                             \
+    Serial.print(checksum(row_bytes, name##_grey_bytes), HEX);                     \
+    name##_read_red_row(y, row_bytes);                                             \
+    Serial.print(' ');                                                             \
+    Serial.print(checksum(row_bytes, name##_red_bytes), HEX);                      \
+    Serial.print('\n');                                                            \
+  }
 
 void show();
 
@@ -76,6 +104,15 @@ void setup() {
 void loop() {}
 )";
 
+// The sizes that PUT_ROWS takes, from the header's macros.
+std::string sizes_of(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "const unsigned int " + name + "_height = " + upper + "_HEIGHT_PIXELS, " + name +
+         "_grey_bytes = " + upper + "_WIDTH_GREY_BYTES, " + name + "_red_bytes = " + upper +
+         "_WIDTH_RED_BYTES;\n";
+}
+
 struct Board {
   const char* tag;
   const char* sub;
@@ -84,7 +121,7 @@ struct Board {
 
 // What the sketch printed over Serial: simavr shows it in green among its own lines, and each
 // line feed as ".".
-std::map<std::string, std::vector<std::uint8_t>> printed_planes(const std::string& simulator) {
+std::vector<std::string> printed_lines(const std::string& simulator) {
   std::string text;
   const std::regex green("\x1b\\[32m([^\x1b]*)\x1b\\[0m");
   for (std::sregex_iterator it(simulator.begin(), simulator.end(), green), end; it != end; ++it) {
@@ -92,18 +129,10 @@ std::map<std::string, std::vector<std::uint8_t>> printed_planes(const std::strin
   }
   std::erase(text, '\n');
   std::replace(text.begin(), text.end(), '.', '\n');
-  std::map<std::string, std::vector<std::uint8_t>> planes;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string name;
-    words >> name;
-    auto& bytes = planes[name];
-    for (std::string word; words >> word;) {
-      bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-  }
-  return planes;
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
 }
 
 class Arduino : public testing::TestWithParam<Board> {
@@ -113,19 +142,38 @@ class Arduino : public testing::TestWithParam<Board> {
       GTEST_SKIP() << "Debian's Arduino core and simavr not found (arduino-core-avr arduino-mk "
                       "simavr)";
     }
-    blocks = readme_arduino_blocks();
-    ASSERT_EQ(blocks.size(), 3U) << "README's Arduino section has three blocks of C++";
+    commands = readme_arduino_blocks("sh");
+    blocks = readme_arduino_blocks("cpp");
+    ASSERT_EQ(commands.size(), 1U) << "README's Arduino section has one command";
+    ASSERT_EQ(blocks.size(), 2U) << "README's Arduino section has two blocks of C++";
+    fs::create_directory(sketch);
   }
 
-  // Converts the picture into sketch/NAME.h; its planes.
-  Planes convert(const Picture& picture, const std::string& name) {
+  // Makes NAME's unit and header in the sketch with README's command; the lines that the sketch
+  // must print for it.
+  std::vector<std::string> add_picture(const Picture& picture, const std::string& name) {
     write_file(dir / (name + ".bmp"), make_bmp(picture));
-    EXPECT_EQ(run_tool({dir / (name + ".bmp"), sketch / (name + ".h")}).status, 0);
-    return reference_planes(picture);
+    const fs::path tools = fs::path(BMP2EPD_EXE).parent_path();
+    const std::string command = "(cd " + shell_quoted(dir.path()) + " && export PATH=" +
+                                shell_quoted(tools) + ":\"$PATH\" && " +
+                                replaced(commands[0], "badge", name) + ")";
+    EXPECT_TRUE(run_logged(command, dir / "convert.log")) << read_file(dir / "convert.log");
+    const Planes planes = reference_planes(picture);
+    const std::size_t grey_bytes = (static_cast<std::size_t>(picture.width) + 3) / 4;
+    const std::size_t red_bytes = (static_cast<std::size_t>(picture.width) + 7) / 8;
+    std::vector<std::string> lines;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+      std::ostringstream line;
+      line << std::uppercase << std::hex << name << " " << y << " "
+           << checksum(std::span(planes.grey).subspan(y * grey_bytes, grey_bytes)) << " "
+           << checksum(std::span(planes.red).subspan(y * red_bytes, red_bytes));
+      lines.push_back(line.str());
+    }
+    return lines;
   }
 
-  // Builds the sketch for the board and runs it: what it printed.
-  std::map<std::string, std::vector<std::uint8_t>> build_and_run() {
+  // Builds the sketch for the board and runs it: the lines it printed.
+  std::vector<std::string> build_and_run() {
     const Board& board = GetParam();
     write_file(sketch / "Makefile",
                std::string("ARDUINO_DIR = ") + arduino_dir.string() + "\nBOARD_TAG = " + board.tag +
@@ -141,55 +189,39 @@ class Arduino : public testing::TestWithParam<Board> {
       if (entry.path().extension() == ".elf") elf = entry.path().string();
     }
     EXPECT_FALSE(elf.empty()) << read_file(dir / "build.log");
-    run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m " + board.mcu + " -f 16000000 " +
+    run_logged("timeout 300 " + std::string(BMP2EPD_SIMAVR) + " -m " + board.mcu + " -f 16000000 " +
                    shell_quoted(elf),
                dir / "simavr.log");
-    return printed_planes(read_file(dir / "simavr.log"));
+    return printed_lines(read_file(dir / "simavr.log"));
   }
 
   ScratchDir dir;
   const fs::path sketch = dir / "sketch";
+  std::vector<std::string> commands;
   std::vector<std::string> blocks;
 };
 
 TEST_P(Arduino, OnePictureInASketch) {
-  fs::create_directory(sketch);
-  const Planes planes = convert(asymmetric_picture(37, 9), "badge");
-  write_file(sketch / "sketch.ino",
-             blocks[0] + printing +
-                 "void show() {\n  PUT_PLANE(\"grey\", Grey_2BPP, sizeof Grey_2BPP);\n"
-                 "  PUT_PLANE(\"red\", Red_1BPP, sizeof Red_1BPP);\n}\n");
-  const auto printed = build_and_run();
-  ASSERT_EQ(printed.count("END"), 1U) << read_file(dir / "simavr.log");
-  EXPECT_EQ(printed.at("grey"), planes.grey);
-  EXPECT_EQ(printed.at("red"), planes.red);
+  auto expected = add_picture(asymmetric_picture(37, 9), "badge");
+  write_file(sketch / "sketch.ino", blocks[0] + sizes_of("badge") + printing +
+                                        "void show() {\n  PUT_ROWS(badge)\n}\n");
+  expected.push_back("END");
+  EXPECT_EQ(build_and_run(), expected) << read_file(dir / "simavr.log");
 }
 
-TEST_P(Arduino, TwoPicturesInASketchThroughWrappers) {
-  fs::create_directory(sketch);
-  const Planes badge = convert(asymmetric_picture(37, 9), "badge");
-  const Planes logo = convert(picture_from_rows({"RRWWKKGG", "GKWRGKWR", "KKKKRRRR"}), "logo");
-  write_file(sketch / "badge_planes.cpp", blocks[1]);
-  write_file(sketch / "logo_planes.cpp", replaced(blocks[1], "badge", "logo"));
-  const std::string plane_byte = blocks[0].substr(blocks[0].find('\n') + 1);  // without its include
-  write_file(sketch / "sketch.ino",
-             blocks[2] + plane_byte + printing +
-                 "void show() {\n"
-                 "  PUT_PLANE(\"badge_grey\", badge_grey_2bpp, (badge_width_pixels + 3) / 4 * "
-                 "badge_height_pixels);\n"
-                 "  PUT_PLANE(\"badge_red\", badge_red_1bpp, (badge_width_pixels + 7) / 8 * "
-                 "badge_height_pixels);\n"
-                 "  PUT_PLANE(\"logo_grey\", logo_grey_2bpp, (logo_width_pixels + 3) / 4 * "
-                 "logo_height_pixels);\n"
-                 "  PUT_PLANE(\"logo_red\", logo_red_1bpp, (logo_width_pixels + 7) / 8 * "
-                 "logo_height_pixels);\n"
-                 "}\n");
-  const auto printed = build_and_run();
-  ASSERT_EQ(printed.count("END"), 1U) << read_file(dir / "simavr.log");
-  EXPECT_EQ(printed.at("badge_grey"), badge.grey);
-  EXPECT_EQ(printed.at("badge_red"), badge.red);
-  EXPECT_EQ(printed.at("logo_grey"), logo.grey);
-  EXPECT_EQ(printed.at("logo_red"), logo.red);
+// Two pictures, each with its unit and header; on a Mega one of them a panel of 800 x 480, whose
+// grey plane is split into arrays of whole rows, some of them beyond the first 64 KiB of flash.
+TEST_P(Arduino, TwoPicturesInASketch) {
+  const bool mega = std::string(GetParam().tag) == "mega";
+  auto expected = add_picture(asymmetric_picture(37, 9), "badge");
+  const auto panel = add_picture(
+      mega ? asymmetric_picture(800, 480) : picture_from_rows({"RRWWKKGG", "GKWRGKWR", "KKKKRRRR"}),
+      "panel");
+  expected.insert(expected.end(), panel.begin(), panel.end());
+  expected.push_back("END");
+  write_file(sketch / "sketch.ino", blocks[1] + sizes_of("badge") + sizes_of("panel") + printing +
+                                        "void show() {\n  PUT_ROWS(badge)\n  PUT_ROWS(panel)\n}\n");
+  EXPECT_EQ(build_and_run(), expected) << read_file(dir / "build.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(, Arduino,
