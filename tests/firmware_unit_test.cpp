@@ -192,7 +192,8 @@ TEST_F(FirmwareUnit, TheHeaderIsReplacedOnlyWhereItsTextChanges) {
   EXPECT_NE(new_size.output.find(platform_text("Wrote the header \"" + header.string() + "\".\n")),
             std::string::npos)
       << new_size.output;
-  EXPECT_NE(read_file(header).find("#define PIC_WIDTH_PIXELS 14\n"), std::string::npos);
+  EXPECT_NE(read_file(header).find(platform_text("#define PIC_WIDTH_PIXELS 14\n")),
+            std::string::npos);
 }
 
 TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
@@ -285,8 +286,8 @@ TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
     ASSERT_EQ(write_unit(kinds[0]).status, 0);
     const std::string text = read_file(unit);
     EXPECT_EQ(text.find("pic_grey_2bpp_0[") != std::string::npos, size.split);
-    EXPECT_EQ(read_file(header).find("#if !defined(__AVR__)\nextern const unsigned char "
-                                     "pic_grey_2bpp[") != std::string::npos,
+    EXPECT_EQ(read_file(header).find(platform_text("#if !defined(__AVR__)\nextern const unsigned "
+                                                   "char pic_grey_2bpp[")) != std::string::npos,
               size.split);
     if (avr_gcc.empty()) continue;
     const auto [ok, log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror");
