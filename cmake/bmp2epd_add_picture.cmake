@@ -25,9 +25,14 @@ cmake_policy(VERSION 3.21...3.28)
 # Where the panel's palette is, for every caller's folder.
 set_property(GLOBAL PROPERTY BMP2EPD_DATA_DIR "${BMP2EPD_DATA_DIR}")
 
-# The longest file name that the function makes of a name is <name>-preview.bmp, and file
-# systems take 255 bytes a name.
-set(_bmp2epd_longest_name 243)
+# File systems take 255 bytes a file name.
+set(_bmp2epd_longest_file_name 255)
+# The headers of the C library, which a picture's header of the same name would hide from every
+# file that includes it: <string.h> is found in the picture's folder first where a compiler has
+# no quote-only include folders.
+set(_bmp2epd_c_library_headers assert complex ctype errno fenv float inttypes iso646 limits
+    locale math setjmp signal stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib
+    stdnoreturn string tgmath threads time uchar wchar wctype)
 
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 
@@ -158,18 +163,43 @@ function(bmp2epd_add_picture target name picture)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${call}no target named \"${target}\"")
   endif()
+  get_target_property(aliased "${target}" ALIASED_TARGET)
+  if(aliased)
+    message(FATAL_ERROR "${call}${target} is an alias of ${aliased}: give ${aliased}")
+  endif()
+  get_target_property(imported "${target}" IMPORTED)
+  get_target_property(type "${target}" TYPE)
+  if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    string(TOLOWER "${type}" kind)
+    string(REPLACE "_" " " kind "${kind}")
+    if(type STREQUAL "UTILITY")
+      set(kind "a custom target")
+    elseif(imported)
+      set(kind "an imported ${kind}")
+    elseif(type STREQUAL "INTERFACE_LIBRARY")
+      set(kind "an interface library")
+    endif()
+    message(FATAL_ERROR "${call}${target} is ${kind}, which compiles no sources of its own: give "
+                        "an executable or a library of the project")
+  endif()
   if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "${call}\"${name}\" is not a C identifier")
   endif()
-  string(LENGTH "${name}" name_length)
-  if(name_length GREATER _bmp2epd_longest_name)
-    message(FATAL_ERROR "${call}the name has ${name_length} characters, too many for a file "
-                        "name (at most ${_bmp2epd_longest_name})")
+  if(name IN_LIST _bmp2epd_c_library_headers)
+    message(FATAL_ERROR "${call}${name}.h would hide the C library's <${name}.h>: give the "
+                        "picture another name")
   endif()
-  # A build rule cannot carry a ";" (CMake's list separator) or a line end in a path.
-  if(picture MATCHES "[;\n\r]")
-    message(FATAL_ERROR "${call}the path \"${picture}\" holds a \";\" or a line end, which a "
-                        "build rule cannot carry: rename the picture or its folder")
+  if(CMAKE_HOST_WIN32)
+    file(TO_CMAKE_PATH "${picture}" picture)
+  endif()
+  # CMake's lists and the generators' build rules cannot carry these in a path.
+  set(unsafe "[];|[\n\r]")
+  if(NOT CMAKE_HOST_WIN32)
+    set(unsafe "[];|[\\:\n\r]")
+  endif()
+  if(picture MATCHES "${unsafe}")
+    message(FATAL_ERROR "${call}the path \"${picture}\" holds one of ; | [ ] \\ : or a line end, "
+                        "which a build rule cannot carry: rename the picture or its folder")
   endif()
   cmake_path(ABSOLUTE_PATH picture BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
              OUTPUT_VARIABLE picture)
@@ -240,6 +270,8 @@ function(bmp2epd_add_picture target name picture)
   set(magick "${BMP2EPD_MAGICK}")
   if(NOT magick)
     set(magick "")
+  elseif(NOT EXISTS "${magick}" OR IS_DIRECTORY "${magick}")
+    message(FATAL_ERROR "${call}BMP2EPD_MAGICK is \"${magick}\", which is not a program")
   endif()
   # At configure time only to stop early where ImageMagick is missing: the build decides again
   # from the picture that it converts.
@@ -258,6 +290,33 @@ function(bmp2epd_add_picture target name picture)
   else()
     set(unit_suffix cpp)
   endif()
+  # The longest file name that the build makes of the name: a unit's object's dependency file,
+  # the preview, and the folder of the custom target below.
+  string(LENGTH "${name}" name_length)
+  string(LENGTH "${target}" target_length)
+  set(longest_suffix ".${unit_suffix}.obj.d")
+  set(kind_suffix "")
+  foreach(kind IN LISTS layouts)
+    string(LENGTH "_${kind}" this_length)
+    string(LENGTH "${kind_suffix}" longest_length)
+    if(this_length GREATER longest_length)
+      set(kind_suffix "_${kind}")
+    endif()
+  endforeach()
+  string(LENGTH "${kind_suffix}${longest_suffix}" longest)
+  math(EXPR longest "${name_length} + ${longest}")
+  foreach(other "${name_length} + 12" "${name_length} + ${target_length} + 13")
+    math(EXPR other "${other}")  # "-preview.bmp", "bmp2epd.<target>.<name>.dir"
+    if(other GREATER longest)
+      set(longest ${other})
+    endif()
+  endforeach()
+  if(longest GREATER _bmp2epd_longest_file_name)
+    math(EXPR most "${name_length} - (${longest} - ${_bmp2epd_longest_file_name})")
+    message(FATAL_ERROR "${call}the name has ${name_length} characters, too many for the file "
+                        "names that the build makes of it (at most ${most} here)")
+  endif()
+
   # A folder for each target: two targets may both have a picture of a name.
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/bmp2epd/${target}")
   set(options_file "${folder}/${name}.options")
@@ -278,7 +337,8 @@ function(bmp2epd_add_picture target name picture)
   set(depends "${picture}" "$<TARGET_FILE:bmp2epd::bmp2epd>"
               "$<TARGET_FILE:bmp2epd::bmp2epd-layout>" "${script}"
               "${package_dir}/bmp2epd_picture_kind.cmake" "${options_file}" "${palette}")
-  set(byproducts ${headers} "${folder}/${name}.planes" "${folder}/${name}.bmp" "${status}")
+  set(byproducts ${headers} "${folder}/${name}.planes" "${folder}/${name}.picture"
+                 "${folder}/${name}.bmp" "${status}")
   if(opt_PREVIEW)
     list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
@@ -332,7 +392,33 @@ function(bmp2epd_add_picture target name picture)
   # The files are made here, and the target may be another folder's (CMP0118).
   set_source_files_properties(${units} ${headers} TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED TRUE)
-  target_include_directories("${target}" PUBLIC "$<BUILD_INTERFACE:${folder}>")
+  # The headers are found by quoted includes only where the compiler can keep a folder to them
+  # (-iquote), so that no header of a picture hides a system header from any file.
+  set(gnu_style "GNU,Clang,AppleClang")
+  set(quote_only "$<OR:$<COMPILE_LANG_AND_ID:C,${gnu_style}>,$<COMPILE_LANG_AND_ID:CXX,${gnu_style}>>")
+  target_compile_options("${target}" PUBLIC
+                         "$<BUILD_INTERFACE:$<${quote_only}:SHELL:-iquote \"${folder}\">>")
+  target_include_directories("${target}" PUBLIC
+                             "$<BUILD_INTERFACE:$<$<NOT:${quote_only}>:${folder}>>")
+
+  # What the folder holds; whatever else is there once the folder's calls are done (an option or
+  # a layout taken away) is removed, so that no stale header can be included.
+  set(files ${units} ${headers} ${byproducts} "${options_file}")
+  get_property(scheduled DIRECTORY PROPERTY "BMP2EPD_FILES_${target}" SET)
+  set_property(DIRECTORY APPEND PROPERTY "BMP2EPD_FILES_${target}" ${files})
+  if(NOT scheduled)
+    cmake_language(DEFER CALL _bmp2epd_remove_stale_files "${folder}" "${target}")
+  endif()
+endfunction()
+
+function(_bmp2epd_remove_stale_files folder target)
+  get_property(files DIRECTORY PROPERTY "BMP2EPD_FILES_${target}")
+  file(GLOB present LIST_DIRECTORIES false "${folder}/*")
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST files)
+      file(REMOVE "${file}")
+    endif()
+  endforeach()
 endfunction()
 
 cmake_policy(POP)

@@ -7,11 +7,18 @@ cmake_minimum_required(VERSION 3.21)
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 
 set(planes "${FOLDER}/${NAME}.planes")
+string(REPLACE "|" ";" layouts "${LAYOUTS}")
+set(units "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
+foreach(kind IN LISTS layouts)
+  list(APPEND units "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
+endforeach()
 file(WRITE "${STATUS}" "failed\n")
 
+# A failed conversion leaves no unit, so that every build tool converts again next time.
 macro(fail)
   string(JOIN "" line ${ARGN})
   message(NOTICE "bmp2epd_add_picture: ${line}")
+  file(REMOVE ${units})
   return()
 endmacro()
 
@@ -44,23 +51,33 @@ macro(run what)
   endif()
 endmacro()
 
+# Every tool reads the same bytes: a copy of the picture as it was when the conversion began.
+# A picture that changes meanwhile fails the build, which then converts it again.
+set(copy "${FOLDER}/${NAME}.picture")
+file(SHA256 "${PICTURE}" picture_hash)
+file(COPY_FILE "${PICTURE}" "${copy}" RESULT copied)
+if(NOT copied EQUAL 0)
+  fail("${PICTURE} cannot be read: ${copied}")
+endif()
+
 # Prepared where an option asks for it, or where the picture, as it is now, is not a 24-bit BMP.
-bmp2epd_picture_is_24_bit_bmp("${PICTURE}" is_24_bit_bmp)
+bmp2epd_picture_is_24_bit_bmp("${copy}" is_24_bit_bmp)
 set(prepare OFF)
 if(NOT is_24_bit_bmp OR FIT OR NOT DITHER STREQUAL "" OR (ROTATE AND NOT ROTATE EQUAL 0))
   set(prepare ON)
 endif()
 
-# ImageMagick's part, README's recipe: transparency on white, turned clockwise, fitted and cut to
-# the panel, mapped onto the panel's four colours, dithered or not, a 24-bit BMP.
-set(bmp "${PICTURE}")
+# ImageMagick's part, README's recipe: the first frame, in sRGB (a CMYK JPEG too), transparency
+# on white, turned clockwise, fitted and cut to the panel, mapped onto the panel's four colours,
+# dithered or not, a 24-bit BMP.
+set(bmp "${copy}")
 if(prepare)
   if(MAGICK STREQUAL "")
     fail("preparing ${PICTURE} needs ImageMagick (magick or convert), which is not installed: "
          "apt-get install imagemagick, or set BMP2EPD_MAGICK")
   endif()
   set(bmp "${FOLDER}/${NAME}.bmp")
-  set(arguments "${PICTURE}" -background white -alpha remove -alpha off)
+  set(arguments "${copy}[0]" -colorspace sRGB -background white -alpha remove -alpha off)
   if(ROTATE AND NOT ROTATE EQUAL 0)
     list(APPEND arguments -rotate "${ROTATE}")
   endif()
@@ -77,6 +94,9 @@ if(prepare)
                   ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     string(REGEX REPLACE "\n.*" "" first_line "${output}")
+    if(first_line STREQUAL "")
+      set(first_line "${MAGICK} ended with ${result}")
+    endif()
     fail("ImageMagick could not prepare ${PICTURE}: ${first_line}")
   endif()
 endif()
@@ -87,7 +107,6 @@ set(size_option "")
 if(SIZE)
   set(size_option --size "${SIZE}")
 endif()
-string(REPLACE "|" ";" layouts "${LAYOUTS}")
 set(includes "")
 foreach(kind IN LISTS layouts)
   list(APPEND includes --include "${NAME}_${kind}.h")
@@ -106,4 +125,8 @@ if(BMP2EPD_PREVIEW)
       "${FOLDER}/${NAME}-preview.bmp")
 endif()
 
+file(SHA256 "${PICTURE}" hash_at_end)
+if(NOT hash_at_end STREQUAL picture_hash)
+  fail("${PICTURE} changed while it was converted: build again")
+endif()
 file(WRITE "${STATUS}" "ok\n")

@@ -1,2 +1,2 @@
-convert picture.png -background white -alpha remove -alpha off \
+convert 'picture.png[0]' -colorspace sRGB -background white -alpha remove -alpha off \
   -dither FloydSteinberg -remap panel-palette.ppm -type truecolor BMP3:picture.bmp
