@@ -169,7 +169,8 @@ function(bmp2epd_add_picture target name picture)
   endif()
   get_target_property(imported "${target}" IMPORTED)
   get_target_property(type "${target}" TYPE)
-  if(imported OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+  set(compiled "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+  if(imported OR NOT type MATCHES "${compiled}")
     string(TOLOWER "${type}" kind)
     string(REPLACE "_" " " kind "${kind}")
     if(type STREQUAL "UTILITY")
@@ -395,7 +396,8 @@ function(bmp2epd_add_picture target name picture)
   # The headers are found by quoted includes only where the compiler can keep a folder to them
   # (-iquote), so that no header of a picture hides a system header from any file.
   set(gnu_style "GNU,Clang,AppleClang")
-  set(quote_only "$<OR:$<COMPILE_LANG_AND_ID:C,${gnu_style}>,$<COMPILE_LANG_AND_ID:CXX,${gnu_style}>>")
+  set(quote_only
+      "$<OR:$<COMPILE_LANG_AND_ID:C,${gnu_style}>,$<COMPILE_LANG_AND_ID:CXX,${gnu_style}>>")
   target_compile_options("${target}" PUBLIC
                          "$<BUILD_INTERFACE:$<${quote_only}:SHELL:-iquote \"${folder}\">>")
   target_include_directories("${target}" PUBLIC
@@ -407,7 +409,9 @@ function(bmp2epd_add_picture target name picture)
   get_property(scheduled DIRECTORY PROPERTY "BMP2EPD_FILES_${target}" SET)
   set_property(DIRECTORY APPEND PROPERTY "BMP2EPD_FILES_${target}" ${files})
   if(NOT scheduled)
-    cmake_language(DEFER CALL _bmp2epd_remove_stale_files "${folder}" "${target}")
+    # A deferred call reads its arguments when it runs: the values go in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _bmp2epd_remove_stale_files
+                              [==[${folder}]==] [==[${target}]==])")
   endif()
 endfunction()
 

@@ -154,8 +154,8 @@ class Arduino : public testing::TestWithParam<Board> {
   std::vector<std::string> add_picture(const Picture& picture, const std::string& name) {
     write_file(dir / (name + ".bmp"), make_bmp(picture));
     const fs::path tools = fs::path(BMP2EPD_EXE).parent_path();
-    const std::string command = "(cd " + shell_quoted(dir.path()) + " && export PATH=" +
-                                shell_quoted(tools) + ":\"$PATH\" && " +
+    const std::string command = "(cd " + shell_quoted(dir.path()) +
+                                " && export PATH=" + shell_quoted(tools) + ":\"$PATH\" && " +
                                 replaced(commands[0], "badge", name) + ")";
     EXPECT_TRUE(run_logged(command, dir / "convert.log")) << read_file(dir / "convert.log");
     const Planes planes = reference_planes(picture);
@@ -203,8 +203,8 @@ class Arduino : public testing::TestWithParam<Board> {
 
 TEST_P(Arduino, OnePictureInASketch) {
   auto expected = add_picture(asymmetric_picture(37, 9), "badge");
-  write_file(sketch / "sketch.ino", blocks[0] + sizes_of("badge") + printing +
-                                        "void show() {\n  PUT_ROWS(badge)\n}\n");
+  write_file(sketch / "sketch.ino",
+             blocks[0] + sizes_of("badge") + printing + "void show() {\n  PUT_ROWS(badge)\n}\n");
   expected.push_back("END");
   EXPECT_EQ(build_and_run(), expected) << read_file(dir / "simavr.log");
 }

@@ -84,16 +84,18 @@ class FirmwareUnit : public testing::Test {
   // "B" lines from C++, for the first and the second array; "P" the planes put together from
   // the pixel functions.
   std::string program_for(const Kind& kind) const {
-    std::string c = "#include <stdio.h>\n#include \"pic.h\"\nvoid from_cpp(void);\n"
-                    "static unsigned char row[4096];\n"
-                    "static void put(const char* name, unsigned int size) {\n"
-                    "  unsigned int i;\n  printf(\"%s\", name);\n"
-                    "  for (i = 0; i < size; ++i) printf(\" %02X\", row[i]);\n  printf(\"\\n\");\n}\n"
-                    "int main(void) {\n  unsigned int y, x = 0;\n  (void)x;\n"
-                    "  for (y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
-    std::string cpp = "#include <cstdio>\n#include \"pic.h\"\nstatic unsigned char row[4096];\n"
-                      "extern \"C\" void from_cpp(void) {\n"
-                      "  for (unsigned int y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
+    std::string c =
+        "#include <stdio.h>\n#include \"pic.h\"\nvoid from_cpp(void);\n"
+        "static unsigned char row[4096];\n"
+        "static void put(const char* name, unsigned int size) {\n"
+        "  unsigned int i;\n  printf(\"%s\", name);\n"
+        "  for (i = 0; i < size; ++i) printf(\" %02X\", row[i]);\n  printf(\"\\n\");\n}\n"
+        "int main(void) {\n  unsigned int y, x = 0;\n  (void)x;\n"
+        "  for (y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
+    std::string cpp =
+        "#include <cstdio>\n#include \"pic.h\"\nstatic unsigned char row[4096];\n"
+        "extern \"C\" void from_cpp(void) {\n"
+        "  for (unsigned int y = 0; y < PIC_HEIGHT_PIXELS; ++y) {\n";
     const std::string planes_bytes[] = {"PIC_WIDTH_GREY_BYTES", "PIC_WIDTH_RED_BYTES"};
     for (std::size_t a = 0; a < kind.readers.size(); ++a) {
       const std::string bytes =
@@ -139,16 +141,15 @@ TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
 
       const std::string include = program_for(kind);
       const fs::path program = dir / "reads";
-      ASSERT_TRUE(run_logged(cc + " -std=c99 -Wall -Wextra -Werror -pedantic -c " + include +
-                                 shell_quoted(unit) + " -o " + shell_quoted(dir / "unit.o") +
-                                 " && " + cc + " -std=c99 -Wall -Wextra -Werror -pedantic -c " +
-                                 include + shell_quoted(dir / "main.c") + " -o " +
-                                 shell_quoted(dir / "main.o") + " && \"" BMP2EPD_HOST_CXX
-                                 "\" -std=c++11 -Wall -Wextra -Werror -pedantic " +
-                                 include + shell_quoted(dir / "other.cpp") + " " +
-                                 shell_quoted(dir / "main.o") + " " +
-                                 shell_quoted(dir / "unit.o") + " -o " + shell_quoted(program),
-                             dir / "build.log"))
+      ASSERT_TRUE(run_logged(
+          cc + " -std=c99 -Wall -Wextra -Werror -pedantic -c " + include + shell_quoted(unit) +
+              " -o " + shell_quoted(dir / "unit.o") + " && " + cc +
+              " -std=c99 -Wall -Wextra -Werror -pedantic -c " + include +
+              shell_quoted(dir / "main.c") + " -o " + shell_quoted(dir / "main.o") +
+              " && \"" BMP2EPD_HOST_CXX "\" -std=c++11 -Wall -Wextra -Werror -pedantic " + include +
+              shell_quoted(dir / "other.cpp") + " " + shell_quoted(dir / "main.o") + " " +
+              shell_quoted(dir / "unit.o") + " -o " + shell_quoted(program),
+          dir / "build.log"))
           << read_file(dir / "build.log");
       ASSERT_TRUE(run_logged(shell_quoted(program), dir / "rows.txt"));
       const auto rows = printed_rows(read_file(dir / "rows.txt"));
@@ -214,8 +215,10 @@ TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
        "Error: --header: the file name \"x\"y.h\" holds a \" or a \\, which an #include cannot "
        "carry"},
 #endif
-      {{"--size", "296", "planes", p, u}, "Error: --size: 296 is not WIDTHxHEIGHT, such as 296x128"},
-      {{"--size", "0x5", "planes", p, u}, "Error: --size: 0x5 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "296", "planes", p, u},
+       "Error: --size: 296 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "0x5", "planes", p, u},
+       "Error: --size: 0x5 is not WIDTHxHEIGHT, such as 296x128"},
       {{"--ink", "0", "planes", p, u},
        "Error: --ink: the planes layout is bmp2epd's planes as they are"},
       {{"--pad", "8", "planes", p, u},

@@ -171,8 +171,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     return refused(error.what());
   }
 
-  static const std::map<std::string, LayoutKind> kinds = {
-      {"planes", LayoutKind::planes}, {"bwr", LayoutKind::bwr}, {"bw", LayoutKind::bw}, {"grey4", LayoutKind::grey4}};
+  static const std::map<std::string, LayoutKind> kinds = {{"planes", LayoutKind::planes},
+                                                          {"bwr", LayoutKind::bwr},
+                                                          {"bw", LayoutKind::bw},
+                                                          {"grey4", LayoutKind::grey4}};
   static const std::map<std::string, MidGrey> mids = {
       {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
   static const std::map<std::string, RedAs> reds = {
@@ -180,9 +182,9 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   CommandLine command;
   command.action = CommandLine::Action::run;
   command.options.kind = kinds.at(layout);
-  if (const auto line = option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
-                                                   mid_option->count() != 0, red,
-                                                   pad_option->count() != 0);
+  if (const auto line =
+          option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
+                                     mid_option->count() != 0, red, pad_option->count() != 0);
       !line.empty()) {
     return refused(line);
   }

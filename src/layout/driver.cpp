@@ -37,8 +37,8 @@ bool write_header(const CommandLine& command, const LibraryLayout& layout,
     return true;
   };
   if (!is_another_file()) return false;
-  const auto written = replace_if_changed(
-      header_path, unit_header_text(layout, command.options, command.unit));
+  const auto written =
+      replace_if_changed(header_path, unit_header_text(layout, command.options, command.unit));
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_header, header_path);
     return false;
@@ -69,8 +69,8 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     return exit_failure;
   }
   const LibraryLayout layout(*planes, command.options);
-  if (command.size && (layout.width() != command.size->width ||
-                       layout.height() != command.size->height)) {
+  if (command.size &&
+      (layout.width() != command.size->width || layout.height() != command.size->height)) {
     console.wrong_size(layout, *command.size);
     return exit_failure;
   }

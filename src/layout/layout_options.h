@@ -12,9 +12,9 @@ namespace bmp2epd {
 
 enum class LayoutKind {
   planes,  // bmp2epd's own two planes, as they are: for firmware that reads them itself
-  bwr,    // a black and a red plane, 1 bit a pixel each: black/white/red panels
-  bw,     // a black plane, 1 bit a pixel: black/white panels
-  grey4,  // 2 bits a pixel, 3 white to 0 black: four-grey panels
+  bwr,     // a black and a red plane, 1 bit a pixel each: black/white/red panels
+  bw,      // a black plane, 1 bit a pixel: black/white panels
+  grey4,   // 2 bits a pixel, 3 white to 0 black: four-grey panels
 };
 
 // Where mid grey goes on a 1-bit plane, which has no grey.

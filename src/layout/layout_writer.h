@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "c_source/text_output.h"
-
 #include "layout/library_layout.h"
 #include "planes/instruction_set.h"
 #include "platform/platform.h"

@@ -46,7 +46,8 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   height_ = turned ? planes.width : planes.height;
   switch (options.kind) {
     case LayoutKind::planes:
-      arrays_ = {{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2}, {"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
+      arrays_ = {{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2},
+                 {"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
       break;
     case LayoutKind::bwr:
       arrays_ = {{"black", "black", "WIDTH_BYTES", 1}, {"red", "red", "WIDTH_BYTES", 1}};

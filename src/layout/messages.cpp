@@ -60,8 +60,7 @@ void Console::layout_is_source(NativeStringView layout_path) const {
 
 void Console::header_is_source(NativeStringView header_path) const {
   const PrintedText header(header_path);
-  std::fprintf(out_, "Error: the header is the C source: \"%.*s\"\n", header.size(),
-               header.data());
+  std::fprintf(out_, "Error: the header is the C source: \"%.*s\"\n", header.size(), header.data());
 }
 
 void Console::header_is_unit(NativeStringView header_path) const {

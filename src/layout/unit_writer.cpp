@@ -148,16 +148,15 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
 std::string avr_byte_address(const LibraryLayout& layout, const LayoutOptions& options,
                              const LayoutArray& array) {
   const std::string upper = upper_case_name(options);
-  std::string text = "static inline __attribute__((always_inline)) " + options.name +
-                     "_address\n" + options.name + "_" + std::string(array.reader) +
+  std::string text = "static inline __attribute__((always_inline)) " + options.name + "_address\n" +
+                     options.name + "_" + std::string(array.reader) +
                      "_byte(unsigned int y, unsigned int i) {\n";
   if (!rows_fit_avr(array)) return text + "  return 0;\n}\n";  // the unit's #error stops it
   const auto parts = avr_parts(layout, array);
   for (std::size_t p = 0; p < parts.size(); ++p) {
     // Within an array the offset fits 16 bits.
-    const std::string at = "BMP2EPD_" + upper + "_ADDRESS(" +
-                           part_name(layout, options, array, p) + ") + (unsigned int)(y * " +
-                           std::to_string(array.row_bytes) + "u + i)";
+    const std::string at = "BMP2EPD_" + upper + "_ADDRESS(" + part_name(layout, options, array, p) +
+                           ") + (unsigned int)(y * " + std::to_string(array.row_bytes) + "u + i)";
     if (p + 1 == parts.size()) {
       text += "  return " + at + ";\n";
     } else {
@@ -175,34 +174,30 @@ std::string avr_functions(const LibraryLayout& layout, const LayoutOptions& opti
   std::string text =
       "#if defined(__AVR__)\n\n#if FLASHEND > 0xFFFF\n"
       "/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */\n"
-      "typedef uint_farptr_t " + n + "_address;\n" +
-      "#define " + prefix + "_ADDRESS(array) pgm_get_far_address(array)\n" +
-      "#define " + prefix + "_READ(address) pgm_read_byte_far(address)\n" +
-      "#define " + prefix + "_COPY(row, address, size) memcpy_PF((row), (address), (size))\n" +
-      "#else\n" +
-      "typedef uint16_t " + n + "_address;\n" +
-      "#define " + prefix + "_ADDRESS(array) ((uint16_t)(array))\n" +
-      "#define " + prefix + "_READ(address) pgm_read_byte(address)\n" +
-      "#define " + prefix +
-      "_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))\n" +
-      "#endif\n\n";
+      "typedef uint_farptr_t " +
+      n + "_address;\n" + "#define " + prefix + "_ADDRESS(array) pgm_get_far_address(array)\n" +
+      "#define " + prefix + "_READ(address) pgm_read_byte_far(address)\n" + "#define " + prefix +
+      "_COPY(row, address, size) memcpy_PF((row), (address), (size))\n" + "#else\n" +
+      "typedef uint16_t " + n + "_address;\n" + "#define " + prefix +
+      "_ADDRESS(array) ((uint16_t)(array))\n" + "#define " + prefix +
+      "_READ(address) pgm_read_byte(address)\n" + "#define " + prefix +
+      "_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))\n" + "#endif\n\n";
   for (const auto& array : layout.arrays()) text += avr_byte_address(layout, options, array);
   text += "\n";
   if (options.kind == LayoutKind::planes) {
     text +=
         "/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle "
         "or two. */\n"
-        "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y) {\n" +
-        "  unsigned char byte = " + prefix + "_READ(" + n + "_grey_byte(y, x / 4));\n" +
+        "unsigned char " +
+        n + "_grey_at(unsigned int x, unsigned int y) {\n" + "  unsigned char byte = " + prefix +
+        "_READ(" + n + "_grey_byte(y, x / 4));\n" +
         "  if (x & 2) byte = (unsigned char)(byte << 4);\n" +
-        "  if (x & 1) byte = (unsigned char)(byte << 2);\n" +
-        "  return byte >> 6;\n}\n\n" +
+        "  if (x & 1) byte = (unsigned char)(byte << 2);\n" + "  return byte >> 6;\n}\n\n" +
         "unsigned char " + n + "_red_at(unsigned int x, unsigned int y) {\n" +
         "  unsigned char byte = " + prefix + "_READ(" + n + "_red_byte(y, x / 8));\n" +
         "  if (x & 4) byte = (unsigned char)(byte << 4);\n" +
         "  if (x & 2) byte = (unsigned char)(byte << 2);\n" +
-        "  if (x & 1) byte = (unsigned char)(byte << 1);\n" +
-        "  return byte >> 7;\n}\n\n";
+        "  if (x & 1) byte = (unsigned char)(byte << 1);\n" + "  return byte >> 7;\n}\n\n";
   }
   for (const auto& array : layout.arrays()) {
     text += row_reader(options, array) + " {\n  " + prefix + "_COPY(row, " + n + "_" +
@@ -220,8 +215,8 @@ std::string other_functions(const LibraryLayout& layout, const LayoutOptions& op
     text += "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y) {\n" +
             "  const unsigned char byte =\n      " + n + "_grey_2bpp[(unsigned long)y * " + upper +
             "_WIDTH_GREY_BYTES + x / 4];\n" +
-            "  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);\n}\n\n" +
-            "unsigned char " + n + "_red_at(unsigned int x, unsigned int y) {\n" +
+            "  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);\n}\n\n" + "unsigned char " +
+            n + "_red_at(unsigned int x, unsigned int y) {\n" +
             "  const unsigned char byte = " + n + "_red_1bpp[(unsigned long)y * " + upper +
             "_WIDTH_RED_BYTES + x / 8];\n" +
             "  return (unsigned char)((byte >> (7 - x % 8)) & 1);\n}\n\n";
@@ -305,8 +300,9 @@ Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
   if (!text || !row) return SystemError{ENOMEM};
   text->append("/* " + layout_summary(layout, options) + ",\n   from \"");
   text->append(block_comment_safe_path(planes_path));
-  text->append("\" by bmp2epd-layout: the arrays and the functions that read them.\n"
-               "   Generated: do not edit. */\n");
+  text->append(
+      "\" by bmp2epd-layout: the arrays and the functions that read them.\n"
+      "   Generated: do not edit. */\n");
   text->append("#include \"" + std::string(header_name) + "\"\n\n");
   text->append(
       "#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#else\n#include <string.h>\n"
