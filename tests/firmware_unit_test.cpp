@@ -21,13 +21,14 @@ struct Kind {
   const char* layout;
   std::vector<std::string> flags;
   std::vector<std::string> readers;  // <name>_read_<reader>_row, in the order of the arrays
+  std::uint8_t paper;                // a byte of paper in each array
 };
 
 const Kind kinds[] = {
-    {"planes", {}, {"grey", "red"}},
-    {"bwr", {}, {"black", "red"}},
-    {"bw", {"--ink", "0", "--mid", "white"}, {"black"}},
-    {"grey4", {"--red", "dark-grey", "--pad", "8"}, {"grey"}},
+    {"planes", {}, {"grey", "red"}, 0x00},
+    {"bwr", {}, {"black", "red"}, 0x00},
+    {"bw", {"--ink", "0", "--mid", "white"}, {"black"}, 0xFF},
+    {"grey4", {"--red", "dark-grey", "--pad", "8"}, {"grey"}, 0xFF},
 };
 
 // The hex bytes of each "name" line that a program printed.
@@ -116,6 +117,19 @@ class FirmwareUnit : public testing::Test {
            "      row[x / 8] |= (unsigned char)(pic_red_at(x, y) << (7 - x % 8));\n"
            "    put(\"P1\", PIC_WIDTH_RED_BYTES);\n";
     }
+    // Outside the picture: the row below it, and pixels beyond either edge.
+    for (std::size_t a = 0; a < kind.readers.size(); ++a) {
+      const std::string bytes =
+          std::string(kind.layout) == "planes" ? planes_bytes[a] : "PIC_WIDTH_BYTES";
+      c += "  }\n  for (y = PIC_HEIGHT_PIXELS; y < PIC_HEIGHT_PIXELS + 1; ++y) {\n"
+           "    pic_read_" + kind.readers[a] + "_row(y, row); put(\"Z" + std::to_string(a) +
+           "\", " + bytes + ");\n";
+    }
+    if (std::string(kind.layout) == "planes") {
+      c += "    row[0] = pic_grey_at(PIC_WIDTH_PIXELS, 0); row[1] = pic_grey_at(0, y);\n"
+           "    row[2] = pic_red_at(PIC_WIDTH_PIXELS, 0); row[3] = pic_red_at(0, y);\n"
+           "    row[4] = pic_grey_at(4000000, 4000000);\n    put(\"Q\", 5);\n";
+    }
     write_file(dir / "main.c", c + "  }\n  from_cpp();\n  return 0;\n}\n");
     write_file(dir / "other.cpp", cpp + "  }\n}\n");
     return "-I" + shell_quoted(dir.path()) + " ";
@@ -123,7 +137,8 @@ class FirmwareUnit : public testing::Test {
 };
 
 // Every row of every layout, through the functions from C and C++, against the arrays that the
-// one-file output of the same options holds (for the planes: bmp2epd's own).
+// one-file output of the same options holds (for the planes: bmp2epd's own); outside the
+// picture, paper.
 TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
   const std::string cc = BMP2EPD_HOST_CC;
   if (cc.empty()) GTEST_SKIP() << "no C compiler for the host";
@@ -162,6 +177,13 @@ TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
         if (std::string(kind.layout) == "planes") {
           EXPECT_EQ(rows.at(by_pixel[a]), expected[a]) << "plane " << a << " by pixel";
         }
+        const char* const outside[] = {"Z0", "Z1"};
+        EXPECT_EQ(rows.at(outside[a]),
+                  std::vector<std::uint8_t>(expected[a].size() / 7, kind.paper))
+            << "the row below array " << a;
+      }
+      if (std::string(kind.layout) == "planes") {
+        EXPECT_EQ(rows.at("Q"), std::vector<std::uint8_t>(5, 0)) << "pixels outside";
       }
     }
   }

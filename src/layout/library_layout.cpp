@@ -120,13 +120,15 @@ unsigned LibraryLayout::value_of(std::size_t a, PlanePixel pixel, std::int64_t x
   return ink ? static_cast<unsigned>(options_.ink) : paper(a);
 }
 
+std::uint8_t LibraryLayout::paper_byte(std::size_t a) const {
+  unsigned byte = 0;
+  for (int shift = 0; shift < 8; shift += arrays_[a].bits_a_pixel) byte |= paper(a) << shift;
+  return static_cast<std::uint8_t>(byte);
+}
+
 void LibraryLayout::make_row(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const {
   const int bits = arrays_[a].bits_a_pixel;
-  const unsigned paper_bits = paper(a);
-  // Paper in every pixel of the byte.
-  unsigned paper_byte = 0;
-  for (int shift = 0; shift < 8; shift += bits) paper_byte |= paper_bits << shift;
-  std::fill(row.begin(), row.end(), static_cast<std::uint8_t>(paper_byte));
+  std::fill(row.begin(), row.end(), paper_byte(a));
   if (options_.rotate == 0) {
     make_row_unturned(a, y, row);
     return;

@@ -36,6 +36,9 @@ class LibraryLayout {
   // significant bits, the padding and a last byte's unused bits paper.
   void make_row(std::size_t a, std::int64_t y, std::span<std::uint8_t> row) const;
 
+  // A byte of array a that holds paper in every pixel.
+  std::uint8_t paper_byte(std::size_t a) const;
+
  private:
   // Pixel (x, y) of the turned picture.
   PlanePixel pixel_at(std::int64_t x, std::int64_t y) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "c_source/text_output.h"
@@ -167,66 +169,122 @@ std::string avr_byte_address(const LibraryLayout& layout, const LayoutOptions& o
   return text + "}\n";
 }
 
-std::string avr_functions(const LibraryLayout& layout, const LayoutOptions& options) {
-  const std::string& n = options.name;
-  const std::string upper = upper_case_name(options);
-  const std::string prefix = "BMP2EPD_" + upper;
-  std::string text =
-      "#if defined(__AVR__)\n\n#if FLASHEND > 0xFFFF\n"
-      "/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */\n"
-      "typedef uint_farptr_t " +
-      n + "_address;\n" + "#define " + prefix + "_ADDRESS(array) pgm_get_far_address(array)\n" +
-      "#define " + prefix + "_READ(address) pgm_read_byte_far(address)\n" + "#define " + prefix +
-      "_COPY(row, address, size) memcpy_PF((row), (address), (size))\n" + "#else\n" +
-      "typedef uint16_t " + n + "_address;\n" + "#define " + prefix +
-      "_ADDRESS(array) ((uint16_t)(array))\n" + "#define " + prefix +
-      "_READ(address) pgm_read_byte(address)\n" + "#define " + prefix +
-      "_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))\n" + "#endif\n\n";
-  for (const auto& array : layout.arrays()) text += avr_byte_address(layout, options, array);
-  text += "\n";
-  if (options.kind == LayoutKind::planes) {
-    text +=
-        "/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle "
-        "or two. */\n"
-        "unsigned char " +
-        n + "_grey_at(unsigned int x, unsigned int y) {\n" + "  unsigned char byte = " + prefix +
-        "_READ(" + n + "_grey_byte(y, x / 4));\n" +
-        "  if (x & 2) byte = (unsigned char)(byte << 4);\n" +
-        "  if (x & 1) byte = (unsigned char)(byte << 2);\n" + "  return byte >> 6;\n}\n\n" +
-        "unsigned char " + n + "_red_at(unsigned int x, unsigned int y) {\n" +
-        "  unsigned char byte = " + prefix + "_READ(" + n + "_red_byte(y, x / 8));\n" +
-        "  if (x & 4) byte = (unsigned char)(byte << 4);\n" +
-        "  if (x & 2) byte = (unsigned char)(byte << 2);\n" +
-        "  if (x & 1) byte = (unsigned char)(byte << 1);\n" + "  return byte >> 7;\n}\n\n";
-  }
-  for (const auto& array : layout.arrays()) {
-    text += row_reader(options, array) + " {\n  " + prefix + "_COPY(row, " + n + "_" +
-            std::string(array.reader) + "_byte(y, 0), " + row_bytes_macro(options, array) +
-            ");\n}\n\n";
+// The text with each "@KEY@" replaced by its value.
+std::string filled(std::string text,
+                   std::initializer_list<std::pair<std::string, std::string>> values) {
+  for (const auto& [key, value] : values) {
+    for (auto at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
+      text.replace(at, key.size(), value);
+    }
   }
   return text;
 }
 
-std::string other_functions(const LibraryLayout& layout, const LayoutOptions& options) {
-  const std::string& n = options.name;
-  const std::string upper = upper_case_name(options);
-  std::string text = "#else\n\n";
-  if (options.kind == LayoutKind::planes) {
-    text += "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y) {\n" +
-            "  const unsigned char byte =\n      " + n + "_grey_2bpp[(unsigned long)y * " + upper +
-            "_WIDTH_GREY_BYTES + x / 4];\n" +
-            "  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);\n}\n\n" + "unsigned char " +
-            n + "_red_at(unsigned int x, unsigned int y) {\n" +
-            "  const unsigned char byte = " + n + "_red_1bpp[(unsigned long)y * " + upper +
-            "_WIDTH_RED_BYTES + x / 8];\n" +
-            "  return (unsigned char)((byte >> (7 - x % 8)) & 1);\n}\n\n";
+// A pixel outside the picture is paper where the checks are on: in a build without NDEBUG.
+constexpr const char* pixel_check = R"(#if !defined(NDEBUG)
+  if (x >= @UPPER@_WIDTH_PIXELS || y >= @UPPER@_HEIGHT_PIXELS) return 0;
+#endif
+)";
+
+constexpr const char* avr_reading = R"(#if defined(__AVR__)
+
+#if FLASHEND > 0xFFFF
+/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */
+typedef uint_farptr_t @NAME@_address;
+#define BMP2EPD_@UPPER@_ADDRESS(array) pgm_get_far_address(array)
+#define BMP2EPD_@UPPER@_READ(address) pgm_read_byte_far(address)
+#define BMP2EPD_@UPPER@_COPY(row, address, size) memcpy_PF((row), (address), (size))
+#else
+typedef uint16_t @NAME@_address;
+#define BMP2EPD_@UPPER@_ADDRESS(array) ((uint16_t)(array))
+#define BMP2EPD_@UPPER@_READ(address) pgm_read_byte(address)
+#define BMP2EPD_@UPPER@_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
+#endif
+
+)";
+
+constexpr const char* avr_pixel_readers =
+    R"(/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or two. */
+unsigned char @NAME@_grey_at(unsigned int x, unsigned int y) {
+  unsigned char byte;
+@CHECK@  byte = BMP2EPD_@UPPER@_READ(@NAME@_grey_byte(y, x / 4));
+  if (x & 2) byte = (unsigned char)(byte << 4);
+  if (x & 1) byte = (unsigned char)(byte << 2);
+  return byte >> 6;
+}
+
+unsigned char @NAME@_red_at(unsigned int x, unsigned int y) {
+  unsigned char byte;
+@CHECK@  byte = BMP2EPD_@UPPER@_READ(@NAME@_red_byte(y, x / 8));
+  if (x & 4) byte = (unsigned char)(byte << 4);
+  if (x & 2) byte = (unsigned char)(byte << 2);
+  if (x & 1) byte = (unsigned char)(byte << 1);
+  return byte >> 7;
+}
+
+)";
+
+constexpr const char* other_pixel_readers =
+    R"(unsigned char @NAME@_grey_at(unsigned int x, unsigned int y) {
+  unsigned char byte;
+@CHECK@  byte = @NAME@_grey_2bpp[(unsigned long)y * @UPPER@_WIDTH_GREY_BYTES + x / 4];
+  return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);
+}
+
+unsigned char @NAME@_red_at(unsigned int x, unsigned int y) {
+  unsigned char byte;
+@CHECK@  byte = @NAME@_red_1bpp[(unsigned long)y * @UPPER@_WIDTH_RED_BYTES + x / 8];
+  return (unsigned char)((byte >> (7 - x % 8)) & 1);
+}
+
+)";
+
+// A row below the picture is paper; the check costs a comparison a row.
+constexpr const char* row_reader_text = R"(@READER@ {
+  if (y >= @UPPER@_HEIGHT_PIXELS) {
+    memset(row, @PAPER@, @ROW_BYTES@);
+    return;
   }
-  for (const auto& array : layout.arrays()) {
+  @COPY@;
+}
+
+)";
+
+std::string paper_text(std::uint8_t byte) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[byte >> 4] + digits[byte & 15U];
+}
+
+std::string row_readers(const LibraryLayout& layout, const LayoutOptions& options, bool avr) {
+  std::string text;
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    const LayoutArray& array = layout.arrays()[a];
     const std::string row_bytes = row_bytes_macro(options, array);
-    text += row_reader(options, array) + " {\n  memcpy(row, " + array_name(options, array) +
-            " + (unsigned long)y * " + row_bytes + ", " + row_bytes + ");\n}\n\n";
+    const std::string copy = avr ? "BMP2EPD_@UPPER@_COPY(row, @NAME@_" + std::string(array.reader) +
+                                       "_byte(y, 0), " + row_bytes + ")"
+                                 : "memcpy(row, " + array_name(options, array) +
+                                       " + (unsigned long)y * " + row_bytes + ", " + row_bytes +
+                                       ")";
+    text += filled(row_reader_text, {{"@READER@", row_reader(options, array)},
+                                     {"@PAPER@", paper_text(layout.paper_byte(a))},
+                                     {"@ROW_BYTES@", row_bytes},
+                                     {"@COPY@", copy}});
   }
-  return text + "#endif\n";
+  return text;
+}
+
+std::string functions(const LibraryLayout& layout, const LayoutOptions& options) {
+  std::string text = avr_reading;
+  for (const auto& array : layout.arrays()) text += avr_byte_address(layout, options, array);
+  text += "\n";
+  const bool planes = options.kind == LayoutKind::planes;
+  if (planes) text += avr_pixel_readers;
+  text += row_readers(layout, options, true) + "#else\n\n";
+  if (planes) text += other_pixel_readers;
+  text += row_readers(layout, options, false) + "#endif\n";
+  return filled(filled(text, {{"@CHECK@", pixel_check}}),
+                {{"@NAME@", options.name}, {"@UPPER@", upper_case_name(options)}});
 }
 
 }  // namespace
@@ -267,7 +325,10 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
   text +=
       "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
       "read\n   them right on every target and wherever the linker puts them: on AVR from flash, "
-      "with\n   far addresses where it has more than 64 KiB. */\n";
+      "with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
+      "HEIGHT_PIXELS - 1 and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as "
+      "paper, and so does a\n   pixel outside it unless NDEBUG is defined, where reading one is "
+      "undefined and the pixel\n   readers check nothing. */\n";
   append_prototypes(text, layout, options);
   text +=
       "\n/* The arrays, where each is one array on the target. On AVR they are in flash, and\n"
@@ -305,12 +366,11 @@ Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
       "   Generated: do not edit. */\n");
   text->append("#include \"" + std::string(header_name) + "\"\n\n");
   text->append(
-      "#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#else\n#include <string.h>\n"
-      "#if !defined(PROGMEM)\n#define PROGMEM\n#endif\n#endif\n");
+      "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
+      "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
   append_arrays(*text, layout, options, std::span(row.get(), row_bytes), set);
   text->append("\n");
-  text->append(avr_functions(layout, options));
-  text->append(other_functions(layout, options));
+  text->append(functions(layout, options));
   return text->finish();
 }
 

@@ -3,13 +3,12 @@
    Generated: do not edit. */
 #include "small.h"
 
+#include <string.h>
+
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
-#else
-#include <string.h>
-#if !defined(PROGMEM)
+#elif !defined(PROGMEM)
 #define PROGMEM
-#endif
 #endif
 
 const unsigned char small_grey_2bpp[20] PROGMEM = {
@@ -54,14 +53,22 @@ small_red_byte(unsigned int y, unsigned int i) {
 
 /* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or two. */
 unsigned char small_grey_at(unsigned int x, unsigned int y) {
-  unsigned char byte = BMP2EPD_SMALL_READ(small_grey_byte(y, x / 4));
+  unsigned char byte;
+#if !defined(NDEBUG)
+  if (x >= SMALL_WIDTH_PIXELS || y >= SMALL_HEIGHT_PIXELS) return 0;
+#endif
+  byte = BMP2EPD_SMALL_READ(small_grey_byte(y, x / 4));
   if (x & 2) byte = (unsigned char)(byte << 4);
   if (x & 1) byte = (unsigned char)(byte << 2);
   return byte >> 6;
 }
 
 unsigned char small_red_at(unsigned int x, unsigned int y) {
-  unsigned char byte = BMP2EPD_SMALL_READ(small_red_byte(y, x / 8));
+  unsigned char byte;
+#if !defined(NDEBUG)
+  if (x >= SMALL_WIDTH_PIXELS || y >= SMALL_HEIGHT_PIXELS) return 0;
+#endif
+  byte = BMP2EPD_SMALL_READ(small_red_byte(y, x / 8));
   if (x & 4) byte = (unsigned char)(byte << 4);
   if (x & 2) byte = (unsigned char)(byte << 2);
   if (x & 1) byte = (unsigned char)(byte << 1);
@@ -69,31 +76,54 @@ unsigned char small_red_at(unsigned int x, unsigned int y) {
 }
 
 void small_read_grey_row(unsigned int y, unsigned char *row) {
+  if (y >= SMALL_HEIGHT_PIXELS) {
+    memset(row, 0x00, SMALL_WIDTH_GREY_BYTES);
+    return;
+  }
   BMP2EPD_SMALL_COPY(row, small_grey_byte(y, 0), SMALL_WIDTH_GREY_BYTES);
 }
 
 void small_read_red_row(unsigned int y, unsigned char *row) {
+  if (y >= SMALL_HEIGHT_PIXELS) {
+    memset(row, 0x00, SMALL_WIDTH_RED_BYTES);
+    return;
+  }
   BMP2EPD_SMALL_COPY(row, small_red_byte(y, 0), SMALL_WIDTH_RED_BYTES);
 }
 
 #else
 
 unsigned char small_grey_at(unsigned int x, unsigned int y) {
-  const unsigned char byte =
-      small_grey_2bpp[(unsigned long)y * SMALL_WIDTH_GREY_BYTES + x / 4];
+  unsigned char byte;
+#if !defined(NDEBUG)
+  if (x >= SMALL_WIDTH_PIXELS || y >= SMALL_HEIGHT_PIXELS) return 0;
+#endif
+  byte = small_grey_2bpp[(unsigned long)y * SMALL_WIDTH_GREY_BYTES + x / 4];
   return (unsigned char)((byte >> (6 - 2 * (x % 4))) & 3);
 }
 
 unsigned char small_red_at(unsigned int x, unsigned int y) {
-  const unsigned char byte = small_red_1bpp[(unsigned long)y * SMALL_WIDTH_RED_BYTES + x / 8];
+  unsigned char byte;
+#if !defined(NDEBUG)
+  if (x >= SMALL_WIDTH_PIXELS || y >= SMALL_HEIGHT_PIXELS) return 0;
+#endif
+  byte = small_red_1bpp[(unsigned long)y * SMALL_WIDTH_RED_BYTES + x / 8];
   return (unsigned char)((byte >> (7 - x % 8)) & 1);
 }
 
 void small_read_grey_row(unsigned int y, unsigned char *row) {
+  if (y >= SMALL_HEIGHT_PIXELS) {
+    memset(row, 0x00, SMALL_WIDTH_GREY_BYTES);
+    return;
+  }
   memcpy(row, small_grey_2bpp + (unsigned long)y * SMALL_WIDTH_GREY_BYTES, SMALL_WIDTH_GREY_BYTES);
 }
 
 void small_read_red_row(unsigned int y, unsigned char *row) {
+  if (y >= SMALL_HEIGHT_PIXELS) {
+    memset(row, 0x00, SMALL_WIDTH_RED_BYTES);
+    return;
+  }
   memcpy(row, small_red_1bpp + (unsigned long)y * SMALL_WIDTH_RED_BYTES, SMALL_WIDTH_RED_BYTES);
 }
 
