@@ -89,6 +89,13 @@ const BadSource bad_sources[] = {
      "a line ends with CR alone; only LF and CR LF line ends are read"},
     // Whole files.
     {test::readme_example_source, "", 1, "no Grey_2BPP array"},
+    {test::readme_example_source, "#define HEIGHT_PIXELS    (2)", 1, "no Grey_2BPP array"},
+    // Macros that promise more than the file can hold, and an array that declares less.
+    {test::readme_example_source,
+     "#define HEIGHT_PIXELS    (2147483647)\n#define WIDTH_PIXELS     (2147483644)\n"
+     "#define WIDTH_GREY_BYTES (536870911)\n#define WIDTH_RED_BYTES  (268435456)\n"
+     "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0x00};\n",
+     6, "Grey_2BPP declares 1 elements, but the macros give 1152921501922492417"},
     {test::readme_example_source, cr_only(), 1,
      "a line ends with CR alone; only LF and CR LF line ends are read"},
     {test::readme_example_source, std::string(1 << 20, 'x'), 1,
@@ -255,6 +262,25 @@ TEST(CSourceReader, ReadsAStreamAsItReadsTheText) {
       EXPECT_EQ(streamed.error().message,
                 "a line longer than 65536 bytes, more than any line here can need");
     }
+  }
+}
+
+// A fault whose text begins just before the window moves on is quoted from where it begins.
+TEST(CSourceReader, QuotesAFaultThatStraddlesTheWindowsEnd) {
+  const std::size_t piece = bmp2epd::TextInput::piece_bytes;
+  for (const std::size_t before_end : {std::size_t{196}, std::size_t{3}, std::size_t{0}}) {
+    SCOPED_TRACE(before_end);
+    std::string text = test::readme_example_source;
+    text += filler_lines(piece - before_end - text.size()) + "oops x\n";
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    text += filler_lines(300);
+    test::ScratchDir dir;
+    test::write_file(dir / "in.c", text);
+    const bmp2epd::FilePtr file(std::fopen((dir / "in.c").string().c_str(), "rb"));
+    const auto streamed = bmp2epd::read_c_source(file.get());
+    ASSERT_FALSE(streamed);
+    EXPECT_EQ(streamed.error().line, lines);
+    EXPECT_EQ(streamed.error().message, "unexpected text: oops x");
   }
 }
 

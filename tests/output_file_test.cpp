@@ -169,11 +169,15 @@ TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
     std::optional<fs::perms> output_perms;  // nothing: no output before the run
     int error;
     const char* doing;
+    bool users_own = false;  // the output belongs to the user who runs the tool
   } runs[] = {
       {"a file-size limit", output, "ulimit -f 64 &&",
        fs::perms::owner_read | fs::perms::owner_write, EFBIG, "writing"},
       {"a read-only output", output, *other_user,
        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, EACCES, "opening"},
+      {"the user's own read-only output", output, *other_user,
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, EACCES, "opening",
+       true},
       {"a new file in a folder where the user may not create files", locked / "picture.c",
        *other_user, std::nullopt, EACCES, "opening"},
   };
@@ -184,6 +188,9 @@ TEST_F(OutputFile, AFailedRunKeepsTheOldOutputByteForByte) {
     if (limited.output_perms) {
       write_file(limited.output, old_text);
       fs::permissions(limited.output, *limited.output_perms);
+      if (limited.users_own && geteuid() == 0) {
+        ASSERT_EQ(chown(limited.output.c_str(), 65534, 65534), 0);
+      }
     }
     fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);

@@ -63,6 +63,20 @@ TEST_F(Preview, ConvertingThePreviewGivesTheSameSource) {
   }
 }
 
+// A row of one class, as long as the batches that the counts are added up in, and longer.
+TEST_F(Preview, CountsRowsOfOneClassOfAnyLength) {
+  for (const std::int32_t width : {65535, 65536, 65537, 200000}) {
+    SCOPED_TRACE(width);
+    const Picture picture{width, 1, std::vector<Rgb>(static_cast<std::size_t>(width), white)};
+    write_file(picture_bmp, make_bmp(picture));
+    ASSERT_EQ(run_tool({picture_bmp, source}).status, 0);
+    const auto run = run_preview({source, preview});
+    EXPECT_EQ(run.output, platform_text(preview_reading_line(source) +
+                                        preview_count_lines(width, 1, width, 0, 0, 0) +
+                                        preview_wrote_line(preview)));
+  }
+}
+
 // Grey levels 0 to 3 (2 is never written by bmp2epd, but a hand-made file may hold it) and a
 // red bit over a dark level, on two rows to show the bottom-up order.
 TEST_F(Preview, DrawsEachLevelAndRedInItsColour) {
