@@ -445,6 +445,46 @@ TEST_F(OutputFile, AConsoleWithoutAReaderEndsTheRunAndLeavesNoTemporary) {
   EXPECT_EQ(read_file(long_output), old_text);
 }
 
+// A signal that the caller ignores stays ignored: under nohup, or with SIGPIPE ignored and a
+// console without a reader, the run goes on to its end and writes its output.
+TEST_F(OutputFile, ASignalThatTheCallerIgnoresDoesNotEndTheRun) {
+  const fs::path large = dir / "large.bmp";
+  const Picture large_picture = asymmetric_picture(1500, 1000);
+  write_file(large, make_bmp(large_picture));
+  const std::string expected = reference_c_source(large.string(), large_picture);
+  for (const int ignored : {SIGPIPE, SIGHUP}) {
+    SCOPED_TRACE(strsignal(ignored));
+    fs::remove(output);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    // Ignored from the fork on, before the first signal can come.
+    const auto previous = signal(ignored, SIG_IGN);
+    const pid_t child = fork();
+    if (child == 0) {
+      // A console without a reader for SIGPIPE; a file for SIGHUP, which comes from outside.
+      if (ignored == SIGPIPE) {
+        dup2(ends[1], STDOUT_FILENO);
+      } else if (std::freopen((dir / "console").c_str(), "w", stdout) == nullptr) {
+        _exit(126);
+      }
+      execl(tool_program_name().c_str(), tool_program_name().c_str(), large.c_str(),
+            output.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    signal(ignored, previous);
+    close(ends[1]);
+    // The signal, again and again until the run ends.
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      kill(child, ignored);
+      usleep(200);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(read_file(output) == expected) << "the output is not the conversion";
+  }
+}
+
 TEST_F(OutputFile, ADanglingLinkGetsItsFileMadeWholeOrNotAtAll) {
   write_file(input, make_bmp(picture));
   fs::create_directory(dir / "real");
