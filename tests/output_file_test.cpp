@@ -370,8 +370,8 @@ TEST_F(OutputFile, RunningOutOfMemoryIsAReportedFailure) {
 }
 
 // A signal at any moment of a short run, from before its temporary file exists to after it has
-// taken the output's place: the old output or the new one, whole, and no temporary file, with
-// the output's name short (in the run's own folder) or long, and through a dangling link.
+// taken the output's place: the old output, or the new one and status 0, and no temporary file,
+// with the output's name short (in the run's own folder) or long, and through a dangling link.
 TEST_F(OutputFile, ASignalAtAnyMomentLeavesOneWholeOutputAndNoTemporary) {
   write_file(input, make_bmp(picture));
   const std::string new_text = reference_c_source("picture.bmp", picture);
@@ -398,21 +398,25 @@ TEST_F(OutputFile, ASignalAtAnyMomentLeavesOneWholeOutputAndNoTemporary) {
     ASSERT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
                 (WIFSIGNALED(status) && WTERMSIG(status) == signal_number))
         << status;
+    // A run that the signal ended left the old output; one whose output was in place ended well.
+    const bool ended_by_signal = WIFSIGNALED(status);
     if (kind == 2) {
       ASSERT_TRUE(fs::is_symlink(dir / "link.c"));
       if (fs::exists(dir / "missing.c")) {
+        ASSERT_FALSE(ended_by_signal);
         ASSERT_EQ(read_file(dir / "missing.c"), new_text);
       }
     } else {
       const std::string text = read_file(output);
-      ASSERT_TRUE(text == old_text || text == new_text) << text.substr(0, 100);
+      ASSERT_TRUE(text == (ended_by_signal ? old_text : new_text)) << text.substr(0, 100);
     }
     ASSERT_FALSE(temporary_exists(dir.path()));
   }
 }
 
 // The console is a pipe whose reader has gone: the first line that reaches it ends the run by
-// SIGPIPE, with names long enough that it comes while the output is being written.
+// SIGPIPE where it comes before the output is in place (names long enough to fill the console's
+// buffer), and leaves a finished run finished where it comes after.
 TEST_F(OutputFile, AConsoleWithoutAReaderEndsTheRunAndLeavesNoTemporary) {
   fs::path deep = dir.path();
   for (int level = 0; level < 10; ++level) deep /= std::string(200, static_cast<char>('a' + level));
@@ -436,13 +440,19 @@ TEST_F(OutputFile, AConsoleWithoutAReaderEndsTheRunAndLeavesNoTemporary) {
     }
     close(ends[1]);
     const int status = wait_status(child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
     const std::string text = read_file(out);
-    EXPECT_TRUE(text == old_text || text == converted_text(long_input));
+    if (out == long_output) {
+      // The long names reach the console before the conversion: the old output stays.
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+      EXPECT_EQ(text, old_text);
+    } else {
+      // The short lines reach it only as the run ends, once the output is in place: a finished
+      // run, which the closed pipe does not turn into a failure.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(text, converted_text(long_input));
+    }
     EXPECT_FALSE(temporary_exists(out.parent_path()));
   }
-  // The long names do reach the console before the conversion: the old output stays.
-  EXPECT_EQ(read_file(long_output), old_text);
 }
 
 // A signal that the caller ignores stays ignored: under nohup, or with SIGPIPE ignored and a

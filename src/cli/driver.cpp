@@ -88,7 +88,7 @@ struct Run {
         case ConversionReason::output_failed: return fail_writing(failure.error_number);
       }
     }
-    if (auto committed = output->commit(); !committed) {
+    if (auto committed = output->commit(RunEnd::finished); !committed) {
       return fail_writing(committed.error().error_number);
     }
     console.complete();

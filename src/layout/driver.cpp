@@ -85,7 +85,7 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
       unit ? write_unit(output->stream(), layout, command.options, command.planes,
                         native_to_utf8(header_file_name(command.unit.header)), set)
            : write_layout(output->stream(), layout, command.options, command.planes, set);
-  if (written) written = output->commit();
+  if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_layout, out_path);
     return exit_failure;

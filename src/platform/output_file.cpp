@@ -31,7 +31,7 @@ Result<OutputFile, SystemError> OutputFile::open_in_place(const NativeChar* path
   return OutputFile(std::move(*stream), path, {});
 }
 
-Status<SystemError> OutputFile::commit() {
+Status<SystemError> OutputFile::commit(RunEnd end) {
   // A full disk often shows only when the last buffer goes out.
   std::FILE* file = stream_.release();
   errno = 0;
@@ -41,10 +41,13 @@ Status<SystemError> OutputFile::commit() {
   const bool closed = std::fclose(file) == 0;
   const int close_error = closed ? 0 : failure_errno();
   if (!flushed || !closed) return SystemError{flushed ? close_error : flush_error};
-  if (temporary_.empty()) return {};
+  if (temporary_.empty()) {
+    if (end == RunEnd::finished) hold_ending_signals();
+    return {};
+  }
   const NativeString temporary = std::move(temporary_);
   temporary_.clear();
-  return put_in_place(temporary, target_);
+  return put_in_place(temporary, target_, end);
 }
 
 namespace {

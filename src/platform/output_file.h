@@ -9,6 +9,10 @@
 
 namespace bmp2epd {
 
+// Whether the run is done once an output is in place: then a signal from outside (Ctrl-C, kill,
+// a closed terminal or console pipe) no longer ends it, and it ends as the success it is.
+enum class RunEnd { goes_on, finished };
+
 class OutputFile {
  public:
   // For a regular file, or one that does not exist yet, a new temporary file in the output's
@@ -33,7 +37,7 @@ class OutputFile {
   // rename, or where the system refuses to rename onto that file (a file mounted on its own),
   // by copying it into the output. After a failure of the flush, the close or the rename the
   // output is as it was; only a failed copy can leave it partly written.
-  Status<SystemError> commit();
+  Status<SystemError> commit(RunEnd end = RunEnd::goes_on);
 
  private:
   OutputFile(FilePtr stream, NativeString target, NativeString temporary);

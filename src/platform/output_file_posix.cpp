@@ -200,7 +200,24 @@ void discard_temporary(const NativeString& temporary) {
   stop_watching();
 }
 
-Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target) {
+void hold_ending_signals() {
+  // Made without memory of its own: the run may have run out of it.
+  sigset_t held{};
+  sigemptyset(&held);
+  for (const int s : ending_signals) {
+    if (!is_fault(s)) sigaddset(&held, s);
+  }
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&held, s);
+#endif
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target,
+                                 RunEnd end) {
+  sigset_t before{};
+  sigprocmask(SIG_BLOCK, nullptr, &before);
+  if (end == RunEnd::finished) hold_ending_signals();
   errno = 0;
   if (std::rename(temporary.c_str(), target.c_str()) == 0) {
     stop_watching();
@@ -211,6 +228,8 @@ Status<SystemError> put_in_place(const NativeString& temporary, const NativeStri
   Status<SystemError> copied = SystemError{error};
   if (error == EBUSY) copied = copy_into(temporary, target);
   discard_temporary(temporary);
+  // A run that failed may be ended by a signal again.
+  if (!copied) sigprocmask(SIG_SETMASK, &before, nullptr);
   return copied;
 }
 

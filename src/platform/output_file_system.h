@@ -9,7 +9,13 @@ namespace bmp2epd {
 // signals that would remove it.
 void discard_temporary(const NativeString& temporary);
 
-// Puts the closed temporary file in the target's place; a failure removes it.
-Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target);
+// Puts the closed temporary file in the target's place; a failure removes it. Where the run
+// ends with it, the signals from outside that would end the process are held from just before
+// the output takes its place, so that none turns a finished run into a failure.
+Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target,
+                                 RunEnd end);
+
+// Holds those signals for the rest of the run, as put_in_place does.
+void hold_ending_signals();
 
 }  // namespace bmp2epd

@@ -111,10 +111,17 @@ void discard_temporary(const NativeString& temporary) {
   pending_temporary.store(nullptr);
 }
 
-Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target) {
+void hold_ending_signals() {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+}
+
+Status<SystemError> put_in_place(const NativeString& temporary, const NativeString& target,
+                                 RunEnd end) {
   if (MoveFileExW(temporary.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     pending_temporary.store(nullptr);
+    if (end == RunEnd::finished) hold_ending_signals();
     return {};
   }
   const int error = errno_for(GetLastError());

@@ -53,7 +53,7 @@ int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path,
     return exit_failure;
   }
   Status<SystemError> written = write_preview(output->stream(), planes);
-  if (written) written = output->commit();
+  if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_preview, preview_path);
     return exit_failure;

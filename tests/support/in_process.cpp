@@ -1,5 +1,9 @@
 #include "support/in_process.h"
 
+#include <csignal>
+#ifndef _WIN32
+#include <signal.h>
+#endif
 #include <stdexcept>
 
 #include "cli/driver.h"
@@ -30,11 +34,30 @@ Arguments::Arguments(const std::string& program, const std::vector<std::filesyst
   for (const auto& word : words_) pointers_.push_back(word.c_str());
 }
 
+namespace {
+
+// A finished run holds the signals that would end it; in the test process they are let go again,
+// for the tests and the programs that it starts after it.
+class SignalsLetGoAfterwards {
+ public:
+#ifndef _WIN32
+  SignalsLetGoAfterwards() { sigprocmask(SIG_BLOCK, nullptr, &mask_); }
+  ~SignalsLetGoAfterwards() { sigprocmask(SIG_SETMASK, &mask_, nullptr); }
+
+ private:
+  sigset_t mask_{};
+#endif
+};
+
+}  // namespace
+
 int run_tool_with(const Arguments& args, std::FILE* console, bmp2epd::InstructionSet set) {
+  const SignalsLetGoAfterwards signals;
   return bmp2epd::run_bmp2epd(args.argv(), console, set);
 }
 
 int run_preview_with(const Arguments& args, std::FILE* console) {
+  const SignalsLetGoAfterwards signals;
   return bmp2epd::run_preview(args.argv(), console);
 }
 
