@@ -438,10 +438,17 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
       {{}, "Error: LAYOUT is required"},
       {{"bwr", p}, "Error: OUT is required"},
       {{"rgb", p, o}, "Error: LAYOUT: rgb not in {planes,bwr,bw,grey4}"},
-      {{"--rotate", "45", "bwr", p, o}, "Error: --rotate: 45 not in {0,90,180,270}"},
-      {{"--ink", "2", "bwr", p, o}, "Error: --ink: 2 not in {0,1}"},
+      {{"--rotate", "45", "bwr", p, o}, "Error: --rotate: 45 is not 0, 90, 180 or 270"},
+      {{"--rotate", "0x5a", "bwr", p, o}, "Error: --rotate: 0x5a is not 0, 90, 180 or 270"},
+      {{"--rotate", "090", "bwr", p, o}, "Error: --rotate: 090 is not 0, 90, 180 or 270"},
+      {{"--ink", "2", "bwr", p, o}, "Error: --ink: 2 is not 0 or 1"},
+      {{"--ink", "-0", "bwr", p, o}, "Error: --ink: -0 is not 0 or 1"},
       {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey not in {checker,white,black}"},
-      {{"--pad", "0", "grey4", p, o}, "Error: --pad: Value 0 not in range 1 to 65536"},
+      {{"--pad", "0", "grey4", p, o}, "Error: --pad: 0 is not a whole number from 1 to 65536"},
+      {{"--pad", "020", "grey4", p, o},
+       "Error: --pad: 020 is not a whole number from 1 to 65536"},
+      {{"--pad", "65537", "grey4", p, o},
+       "Error: --pad: 65537 is not a whole number from 1 to 65536"},
       {{"--frame", "bwr", p, o}, "Error: The following argument was not expected: --frame"},
       {{"--red", "white", "bwr", p, o}, "Error: --red: the bwr layout has a red plane of its own"},
       {{"--red", "dark-grey", "bw", p, o},
@@ -449,6 +456,11 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
       {{"--ink", "0", "grey4", p, o}, "Error: --ink: grey4 has no ink bit"},
       {{"--mid", "white", "grey4", p, o}, "Error: --mid: grey4 has a level for mid grey"},
       {{"--name", "9lives", "bwr", p, o}, "Error: --name: \"9lives\" is not a C identifier"},
+      {{"--name", "", "bwr", p, o}, "Error: --name: the name is empty"},
+      {{"--name", "_logo", "bwr", p, o},
+       "Error: --name: \"_logo\" is a name that C keeps for itself: it begins with \"_\""},
+      {{"--name", "my__logo", "bwr", p, o},
+       "Error: --name: \"my__logo\" is a name that C keeps for itself: it holds \"__\""},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.line);
@@ -469,7 +481,8 @@ TEST_F(Layout, HelpAndVersionEndWell) {
   EXPECT_EQ(version.status, 0);
 }
 
-// Named after OUT unless --name says otherwise; a file that is the planes is refused.
+// Named after OUT unless --name says otherwise, never with a reserved name and never two files
+// of other names with one; a file that is the planes is refused.
 TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
   write_file(picture_bmp, make_bmp(asymmetric_picture(9, 2)));
   ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
@@ -478,7 +491,16 @@ TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
     std::vector<std::string> flags;
     std::string array;
   } names[] = {{dir / "badge-bwr.h", {}, "badge_bwr_black"},
-               {dir / "9 lives.h", {}, "_9_lives_black"},
+               {dir / "9 lives.h", {}, "picture_9_lives_black"},
+               {dir / ".logo.h", {}, "logo_black"},
+               {dir / ".h", {}, "h_black"},
+               {dir / "__init__.h", {}, "init_black"},
+               {dir / "a--b_.h", {}, "a_b_black"},
+#ifndef _WIN32  // where a narrow path is the UTF-8 bytes themselves
+               {dir / "\xC3\xA9.h", {}, "c3a9_black"},  // é and ü stay apart
+               {dir / "\xC3\xBC.h", {}, "c3bc_black"},
+#endif
+               {dir / "-.h", {"--"}, "picture_black"},  // after "--", no option
                {dir / "x.h", {"--name", "logo"}, "logo_black"}};
   for (const auto& name : names) {
     std::vector<fs::path> args(name.flags.begin(), name.flags.end());

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "layout/unit_writer.h"
@@ -19,6 +21,26 @@ bool is_identifier_character(char c) {
 bool is_identifier(const std::string& text) {
   return !text.empty() && !is_digit(text[0]) &&
          std::all_of(text.begin(), text.end(), is_identifier_character);
+}
+
+// Why C or C++ keeps a name for itself, or empty: a name that begins with "_" is reserved at
+// file scope, and one that holds "__" everywhere in C++.
+std::string reserved_because(const std::string& name) {
+  if (name.front() == '_') return "it begins with \"_\"";
+  if (name.find("__") != std::string::npos) return "it holds \"__\"";
+  return "";
+}
+
+// A whole number in decimal digits alone, without a sign or leading zeros, up to most.
+std::optional<int> decimal_number(const std::string& text, int most) {
+  constexpr std::size_t most_digits = 9;
+  if (text.empty() || text.size() > most_digits || (text[0] == '0' && text.size() > 1) ||
+      !std::all_of(text.begin(), text.end(), is_digit)) {
+    return std::nullopt;
+  }
+  const int value = std::stoi(text);
+  if (value > most) return std::nullopt;
+  return value;
 }
 
 // The file name of a path, without its folders and its extension.
@@ -84,11 +106,36 @@ std::optional<PanelSize> panel_size_of(const std::string& text) {
 }  // namespace
 
 std::string identifier_for(NativeStringView file_name) {
-  std::string name = native_to_utf8(stem_of(file_name));
-  std::replace_if(
-      name.begin(), name.end(), [](char c) { return !is_identifier_character(c); }, '_');
-  if (name.empty() || is_digit(name[0])) name.insert(0, "_");
-  return name;
+  constexpr std::string_view hex = "0123456789abcdef";
+  std::string name;
+  bool in_other_bytes = false;
+  // Other ASCII characters become "_", and bytes beyond ASCII their hex digits, so that names
+  // that differ there stay apart.
+  for (const char c : native_to_utf8(stem_of(file_name))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_identifier_character(c)) {
+      name += c;
+      in_other_bytes = false;
+    } else if (byte >= 0x80) {
+      if (!in_other_bytes) name += '_';
+      name += hex[byte >> 4];
+      name += hex[byte & 15U];
+      in_other_bytes = true;
+    } else {
+      name += '_';
+      in_other_bytes = false;
+    }
+  }
+  // Never reserved: no "__", no "_" at either end, and a letter first.
+  std::string plain;
+  for (const char c : name) {
+    if (c == '_' && (plain.empty() || plain.back() == '_')) continue;
+    plain += c;
+  }
+  while (!plain.empty() && plain.back() == '_') plain.pop_back();
+  if (plain.empty()) return "picture";
+  if (is_digit(plain[0])) plain.insert(0, "picture_");
+  return plain;
 }
 
 CommandLine read_command_line(std::span<const NativeChar* const> args) {
@@ -105,9 +152,9 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   std::string name;
   std::string mid = "checker";
   std::string red;
-  int ink = 1;
-  int rotate = 0;
-  int pad = 1;
+  std::string ink = "1";
+  std::string rotate = "0";
+  std::string pad = "1";
   std::string header;
   std::vector<std::string> includes;
   std::string size;
@@ -131,9 +178,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
           ->type_name("HEADER");
   auto* size_option = app.add_option(
       "--size", size, "the panel's size, WIDTHxHEIGHT: planes of another size are refused");
-  app.add_option("--name", name,
-                 "the prefix of the macros and arrays (default: OUT's file name without its "
-                 "extension, made a C identifier)");
+  auto* name_option =
+      app.add_option("--name", name,
+                     "the prefix of the macros and arrays (default: OUT's file name without its "
+                     "extension, made a C identifier that is not reserved)");
   auto* mid_option = app.add_option("--mid", mid,
                                     "mid grey on a 1-bit plane: checker (ink where "
                                     "x + y is odd), white or black")
@@ -142,14 +190,12 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                  "red without a red plane: black (the default), white, or for grey4 dark-grey")
       ->check(CLI::IsMember({"black", "dark-grey", "white"}));
   auto* ink_option =
-      app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0")
-          ->check(CLI::IsMember({0, 1}));
-  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270")
-      ->check(CLI::IsMember({0, 90, 180, 270}));
+      app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0");
+  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270");
   auto* pad_option =
-      app.add_option("--pad", pad, "pads each row with paper to a multiple of N pixels")
-          ->type_name("N")
-          ->check(CLI::Range(1, 65536));
+      app.add_option("--pad", pad,
+                     "pads each row with paper to a multiple of N pixels, up to 65536")
+          ->type_name("N");
 
   std::vector<std::string> words;
   for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
@@ -179,6 +225,18 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
   static const std::map<std::string, RedAs> reds = {
       {"black", RedAs::black}, {"dark-grey", RedAs::dark_grey}, {"white", RedAs::white}};
+  // Numbers in decimal only: "020" is twenty to a person, sixteen to a C-style parser.
+  constexpr int most_pad = 65536;
+  const auto ink_value = decimal_number(ink, 1);
+  if (!ink_value) return refused("--ink: " + ink + " is not 0 or 1");
+  const auto rotate_value = decimal_number(rotate, 270);
+  if (!rotate_value || *rotate_value % 90 != 0) {
+    return refused("--rotate: " + rotate + " is not 0, 90, 180 or 270");
+  }
+  const auto pad_value = decimal_number(pad, most_pad);
+  if (!pad_value || *pad_value == 0) {
+    return refused("--pad: " + pad + " is not a whole number from 1 to 65536");
+  }
   CommandLine command;
   command.action = CommandLine::Action::run;
   command.options.kind = kinds.at(layout);
@@ -188,17 +246,21 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       !line.empty()) {
     return refused(line);
   }
-  command.options.ink = ink;
+  command.options.ink = *ink_value;
   command.options.mid = mids.at(mid);
   command.options.red = red.empty() ? RedAs::black : reds.at(red);
-  command.options.rotate = rotate;
-  command.options.pad = pad;
+  command.options.rotate = *rotate_value;
+  command.options.pad = *pad_value;
   command.planes = utf8_to_native(planes);
   command.out = utf8_to_native(out);
-  if (!name.empty() && !is_identifier(name)) {
-    return refused("--name: \"" + name + "\" is not a C identifier");
+  if (name_option->count() != 0) {
+    if (name.empty()) return refused("--name: the name is empty");
+    if (!is_identifier(name)) return refused("--name: \"" + name + "\" is not a C identifier");
+    if (const auto why = reserved_because(name); !why.empty()) {
+      return refused("--name: \"" + name + "\" is a name that C keeps for itself: " + why);
+    }
   }
-  command.options.name = name.empty() ? identifier_for(command.out) : name;
+  command.options.name = name_option->count() != 0 ? name : identifier_for(command.out);
   if (include_option->count() != 0 && header_option->count() == 0) {
     return refused("--include: only a header includes headers, and --header is not given");
   }
