@@ -33,6 +33,10 @@ const BadSource bad_sources[] = {
      "HEIGHT_PIXELS is not a whole number from 1 to 2147483647"},
     {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     ((9)", 3,
      "WIDTH_PIXELS has a \"(\" without its \")\""},
+    {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     (8+1)", 3,
+     "WIDTH_PIXELS is an expression, which is not read: write its value, bare or in parentheses"},
+    {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS     (9 /* pixels */ * 1)", 3,
+     "WIDTH_PIXELS is an expression, which is not read: write its value, bare or in parentheses"},
     {"WIDTH_GREY_BYTES (3)", "WIDTH_GREY_BYTES (4)", 4,
      "WIDTH_GREY_BYTES is 4, but 9 pixels take 3"},
     {"WIDTH_RED_BYTES  (2)", "WIDTH_RED_BYTES  (1)", 5,
@@ -171,6 +175,15 @@ TEST(CSourceReader, ReadsNumbersCommentsAndBlanksAsACCompilerDoes) {
       {"   0x00,0x00};", "   0x00,0x00,};"},
       {"   0x00,0x00};", "   0x00,0x00} ;"},
       {"PROGMEM =\n  {", "PROGMEM\n  =\n\n  {"},
+      // A byte-order mark, as Notepad writes it; line splices; digraphs.
+      {"//Source", "\xEF\xBB\xBF//Source"},
+      {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS \\\n    (9)"},
+      {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS \\\r\n    (9)"},
+      {"#define WIDTH_PIXELS", "#\\\ndefine WIDTH_PIXELS"},
+      {"{0x07,0xF0,", "{0x07, \\\n0xF0,"},
+      {"Grey_2BPP[6] PROGMEM = \n  {", "Grey_2BPP<:6:> PROGMEM = \n  <%"},
+      {"   0x00,0x00,0x00};", "   0x00,0x00,0x00%>;"},
+      {"#define WIDTH_PIXELS", "%:define WIDTH_PIXELS"},
   };
   const auto expected = test::reference_planes(test::readme_example_picture());
   for (const auto& [from, to] : spellings) {

@@ -9,6 +9,16 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 bool is_line_end_start(char c) { return c == '\n' || c == '\r'; }
+
+// The punctuator that a digraph spells, or '\0'.
+char digraph_of(std::string_view two) {
+  constexpr std::pair<std::string_view, char> digraphs[] = {
+      {"<:", '['}, {":>", ']'}, {"<%", '{'}, {"%>", '}'}, {"%:", '#'}};
+  for (const auto& [spelling, punctuator] : digraphs) {
+    if (two == spelling) return punctuator;
+  }
+  return '\0';
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool is_name_character(char c) { return is_name_start(c) || is_digit(c); }
@@ -61,6 +71,12 @@ std::size_t token_length(std::string_view text, bool number) {
 }
 
 }  // namespace
+
+bool Token::is(char punctuator) const {
+  if (kind != Kind::punctuator) return false;
+  if (text.size() == 1) return text[0] == punctuator;
+  return digraph_of(text) == punctuator;
+}
 
 const Token& CLexer::peek() {
   if (!has_peeked_) {
@@ -125,6 +141,14 @@ bool CLexer::skip_block_comment() {
 }
 
 bool CLexer::skip_blanks(bool& skipped) {
+  if (at_start_) {
+    at_start_ = false;
+    // Editors such as Notepad begin a UTF-8 file with its byte-order mark, which compilers skip.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (input_.ahead(byte_order_mark.size()).substr(0, byte_order_mark.size()) == byte_order_mark) {
+      input_.advance(byte_order_mark.size());
+    }
+  }
   while (true) {
     if (in_block_comment_) {
       if (!skip_block_comment()) return false;
@@ -132,9 +156,18 @@ bool CLexer::skip_blanks(bool& skipped) {
       skipped = true;
       continue;
     }
-    const std::string_view text = input_.ahead(2);
+    const std::string_view text = input_.ahead(3);
     if (text.empty()) return true;
     std::size_t length = 0;
+    if (text[0] == '\\' && text.size() >= 2 &&
+        (text[1] == '\n' || (text[1] == '\r' && text.size() >= 3 && text[2] == '\n'))) {
+      // A line splice: the next line goes on this one, for the grammar, and is counted.
+      input_.advance(text[1] == '\n' ? 2 : 3);
+      ++line_;
+      line_length_ = 0;
+      skipped = true;
+      continue;
+    }
     if (is_blank(text[0])) {
       while (length < text.size() && is_blank(text[length])) ++length;
     } else if (text.size() >= 2 && text[0] == '/' && text[1] == '/') {
@@ -173,6 +206,10 @@ Token CLexer::scan() {
   const bool name = is_name_start(c);
   const bool number = is_digit(c) || (c == '.' && text.size() >= 2 && is_digit(text[1]));
   if (!name && !number) {
+    if (text.size() >= 2 && digraph_of(text.substr(0, 2)) != '\0') {
+      if (!count(2)) return ended();
+      return token(Token::Kind::punctuator, 2);
+    }
     if (!count(1)) return ended();
     return token(is_punctuator(c) ? Token::Kind::punctuator : Token::Kind::other, 1);
   }

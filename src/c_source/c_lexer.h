@@ -1,7 +1,8 @@
 // The tokens of a C source file as a C compiler's first phases see them, with the line ends
 // kept, since the file's grammar puts each array row on a line of its own: comments and blanks
-// (space, tab, form feed, vertical tab) between tokens, LF or CR LF line ends, names, numbers
-// and punctuation. Every byte is looked at as it arrives; reading stops at the first that makes
+// (space, tab, form feed, vertical tab) between tokens, line splices (a "\" that ends a line)
+// between them too, a UTF-8 byte-order mark before the first, LF or CR LF line ends, names,
+// numbers and punctuation, digraphs among it. Every byte is looked at as it arrives; reading stops at the first that makes
 // the text no C source of this kind (a CR alone, a line longer than its place can need).
 #pragma once
 
@@ -28,9 +29,8 @@ struct Token {
   std::int64_t line = 1;       // where it is, counted from 1
   bool follows_blank = false;  // whether a blank or a comment comes right before it
 
-  bool is(char punctuator) const {
-    return kind == Kind::punctuator && text.size() == 1 && text[0] == punctuator;
-  }
+  // The punctuator, also where it is spelled as a digraph ("<:" for "[", "%:" for "#").
+  bool is(char punctuator) const;
   bool is_name(std::string_view name) const { return kind == Kind::name && text == name; }
 };
 
@@ -80,6 +80,7 @@ class CLexer {
   Token peeked_;
   bool has_peeked_ = false;
   bool in_block_comment_ = false;
+  bool at_start_ = true;  // where a UTF-8 byte-order mark may stand
   std::int64_t line_ = 1;
   std::size_t line_length_ = 0;
   bool line_has_bytes_ = false;  // whether the current line has a byte before its end

@@ -192,7 +192,13 @@ struct Reader {
     }
     next();
     for (; depth > 0; --depth, next()) {
-      if (!peek().is(')')) return fail(line, {macro_names[m], " has a \"(\" without its \")\""});
+      if (peek().is(')')) continue;
+      const Kind kind = peek().kind;
+      if (kind == Kind::line_end || kind == Kind::end) {
+        return fail(line, {macro_names[m], " has a \"(\" without its \")\""});
+      }
+      return fail(line, {macro_names[m], " is an expression, which is not read: write its value, ",
+                         "bare or in parentheses"});
     }
     const Kind after = peek().kind;
     if (after != Kind::line_end && after != Kind::end) {
