@@ -518,6 +518,53 @@ TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
   EXPECT_EQ(read_file(planes), before);
 }
 
+// The comment's calls take the picture's width where the rows are as long as the call expects.
+TEST_F(Layout, TheCommentGivesTheWidthThatEachCallTakes) {
+  const struct {
+    std::int32_t width;
+    Options options;
+    std::string call;
+  } cases[] = {
+      {13, {"bwr", {}}, "drawImage(picture_black, picture_red, x, y, PICTURE_WIDTH_PIXELS, "},
+      {13, {"bwr", {"--pad", "32"}},
+       "drawImage(picture_black, picture_red, x, y, PICTURE_WIDTH_BYTES * 8, "},
+      {13, {"grey4", {}}, "drawGreyPixmap(picture_grey, 2, x, y, PICTURE_WIDTH_PIXELS, "},
+      {13, {"grey4", {"--pad", "8"}},
+       "writeImage_4G(picture_grey, 2, x, y, PICTURE_WIDTH_PIXELS, "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    lay_out(asymmetric_picture(c.width, 3), c.options);
+    EXPECT_NE(read_file(out).find(c.call), std::string::npos) << read_file(out).substr(0, 600);
+  }
+}
+
+// A pixel that a hand-edited file makes both dark and red is red: red is no ink on the black
+// plane, and on a panel without red it is what --red says.
+TEST_F(Layout, APixelBothDarkAndRedIsRed) {
+  write_file(planes,
+             "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (1)\n"
+             "#define WIDTH_GREY_BYTES (1)\n#define WIDTH_RED_BYTES  (1)\n"
+             "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0xC0};\n"
+             "\nconst unsigned char Red_1BPP[1] PROGMEM =\n  {0x80};\n");
+  const struct {
+    Options options;
+    std::map<std::string, std::vector<std::uint8_t>> arrays;
+  } cases[] = {
+      {{"bwr", {}}, {{"black", {0x00}}, {"red", {0x80}}}},
+      {{"bw", {}}, {{"black", {0x80}}}},
+      {{"bw", {"--red", "white"}}, {{"black", {0x00}}}},
+      {{"grey4", {"--red", "dark-grey"}}, {{"grey", {0x7F}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options.layout) + " " + testing::PrintToString(c.options.flags));
+    std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
+    args.insert(args.end(), {c.options.layout, planes, out});
+    ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+    EXPECT_EQ(read_layout(read_file(out), "picture").arrays, c.arrays);
+  }
+}
+
 // A fault in the planes is the reader's line, as the preview shows it.
 TEST_F(Layout, PlanesThatAreNotSuchASourceGetTheReadersLine) {
   std::string text = readme_example_source;
@@ -562,6 +609,10 @@ TEST_F(Layout, TheFileCompilesAndStopsAnAvrBuildWhoseArrayIsTooLarge) {
   const auto [small, small_log] =
       compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror", out, "picture");
   EXPECT_TRUE(small) << small_log;
+  lay_out(asymmetric_picture(1208, 217), {"bwr", {}});  // 151 x 217: 32767 bytes, which fit
+  const auto [largest, largest_log] =
+      compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror", out, "picture");
+  EXPECT_TRUE(largest) << largest_log;
   lay_out(asymmetric_picture(600, 480), {"bwr", {}});  // 75 x 480 = 36000 bytes an array
   const auto [large, large_log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os", out, "picture");
   EXPECT_FALSE(large);
