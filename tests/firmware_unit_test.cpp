@@ -3,6 +3,7 @@
 // exactly where an AVR array ends, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/bmp_builder.h"
@@ -332,6 +333,96 @@ TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
                      "AVR array holds: build for a 32-bit target, or make the picture narrower"),
             std::string::npos)
       << log;
+}
+
+// What firmware printed on UART0 under simavr: its lines come in green among the simulator's,
+// broken where simavr breaks them, each line feed shown as ".".
+std::string uart_text(const std::string& simulator_output) {
+  std::string text;
+  for (auto at = simulator_output.find("\x1b[32m"); at != std::string::npos;
+       at = simulator_output.find("\x1b[32m", at)) {
+    at += 5;
+    const auto end = simulator_output.find("\x1b[0m", at);
+    text += simulator_output.substr(at, end - at);
+  }
+  std::erase(text, '\n');
+  std::replace(text.begin(), text.end(), '.', '\n');
+  return text;
+}
+
+// An AVR of 128 KiB, whose flash beyond 64 KiB needs far reads as a Mega's does: the arrays put
+// there by 90000 bytes of other flash data before them, every row and pixel read back.
+TEST_F(FirmwareUnit, ReadsBeyond64KiBOnAnAtmega1284p) {
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  const std::string simavr = BMP2EPD_SIMAVR;
+  if (avr_gcc.empty() || simavr.empty()) GTEST_SKIP() << "avr-gcc or simavr not found";
+  const Picture picture = asymmetric_picture(37, 7);
+  convert(picture);
+  ASSERT_EQ(write_unit(kinds[0]).status, 0);
+  write_file(dir / "main.c", R"(#include <avr/io.h>
+#include <avr/interrupt.h>
+#include <avr/sleep.h>
+#include "pic.h"
+static void put_char(char c) {
+  while (!(UCSR0A & _BV(UDRE0))) {
+  }
+  UDR0 = (unsigned char)c;
+}
+static void put_byte(unsigned char byte) {
+  static const char hex[] = "0123456789ABCDEF";
+  put_char(' ');
+  put_char(hex[byte >> 4]);
+  put_char(hex[byte & 15]);
+}
+static void put_row(char name, const unsigned char* row, unsigned int size) {
+  unsigned int i;
+  put_char(name);
+  for (i = 0; i < size; ++i) put_byte(row[i]);
+  put_char('\n');
+}
+int main(void) {
+  static unsigned char row[16];
+  unsigned int y, x;
+  UCSR0B = _BV(TXEN0);
+  for (y = 0; y < PIC_HEIGHT_PIXELS; ++y) {
+    pic_read_grey_row(y, row);
+    put_row('G', row, PIC_WIDTH_GREY_BYTES);
+    pic_read_red_row(y, row);
+    put_row('R', row, PIC_WIDTH_RED_BYTES);
+    for (x = 0; x < PIC_WIDTH_GREY_BYTES; ++x) row[x] = 0;
+    for (x = 0; x < PIC_WIDTH_PIXELS; ++x)
+      row[x / 4] |= (unsigned char)(pic_grey_at(x, y) << (6 - 2 * (x % 4)));
+    put_row('P', row, PIC_WIDTH_GREY_BYTES);
+  }
+  put_char('E');
+  put_char('\n');
+  cli();
+  sleep_cpu();
+  return 0;
+}
+)");
+  // Objects are placed in flash in link order: the filler first puts the arrays after it.
+  const fs::path filler = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path() / "filler.c";
+  const fs::path elf = dir / "firmware.elf";
+  ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=atmega1284p -Os -std=c99 -Wall -Werror -I" +
+                             shell_quoted(dir.path()) + " " + shell_quoted(filler) + " " +
+                             shell_quoted(dir / "main.c") + " " + shell_quoted(unit) + " -o " +
+                             shell_quoted(elf),
+                         dir / "build.log"))
+      << read_file(dir / "build.log");
+  ASSERT_TRUE(run_logged("\"" BMP2EPD_AVR_NM "\" -S --defined-only " + shell_quoted(elf) +
+                             " | grep ' pic_grey_2bpp$'",
+                         dir / "nm.log"));
+  EXPECT_GE(std::stoul(read_file(dir / "nm.log"), nullptr, 16), 0x10000UL)
+      << "the grey plane is not beyond the first 64 KiB";
+  run_logged("timeout 120 " + simavr + " -m atmega1284p -f 16000000 " + shell_quoted(elf),
+             dir / "simavr.log");
+  const auto rows = printed_rows(uart_text(read_file(dir / "simavr.log")));
+  ASSERT_EQ(rows.count("E"), 1U) << read_file(dir / "simavr.log");
+  const Planes expected = reference_planes(picture);
+  EXPECT_EQ(rows.at("G"), expected.grey);
+  EXPECT_EQ(rows.at("R"), expected.red);
+  EXPECT_EQ(rows.at("P"), expected.grey) << "the pixels, read one by one";
 }
 
 }  // namespace
