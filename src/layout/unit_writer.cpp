@@ -106,11 +106,18 @@ void append_declarations(std::string& text, const LibraryLayout& layout,
   }
 }
 
+// Where an array goes in flash: a display library's (one array of a layout) as low as the linker
+// puts anything, since the libraries read it with near reads; the rest anywhere.
+std::string_view placement(const LayoutOptions& options, bool whole_on_avr) {
+  return options.kind != LayoutKind::planes && whole_on_avr ? "BMP2EPD_LOW_FLASH" : "PROGMEM";
+}
+
 void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
-                  std::size_t a, std::int64_t first, std::int64_t end, std::span<std::uint8_t> row,
-                  InstructionSet set) {
+                  std::string_view where, std::size_t a, std::int64_t first, std::int64_t end,
+                  std::span<std::uint8_t> row, InstructionSet set) {
   const std::int64_t size = layout.arrays()[a].row_bytes * (end - first);
-  text.append("const unsigned char " + name + "[" + std::to_string(size) + "] PROGMEM = {\n");
+  text.append("const unsigned char " + name + "[" + std::to_string(size) + "] " +
+              std::string(where) + " = {\n");
   write_rows(text, layout, a, first, end, row, set);
   text.append("};\n");
 }
@@ -123,15 +130,16 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
     text.append("\n");
     if (!split_on_avr(layout, array)) {
-      append_array(text, layout, array_name(options, array), a, 0, layout.height(), row, set);
+      append_array(text, layout, array_name(options, array), placement(options, true), a, 0,
+                   layout.height(), row, set);
       continue;
     }
     text.append("#if defined(__AVR__)\n");
     if (rows_fit_avr(array)) {
       const auto parts = avr_parts(layout, array);
       for (std::size_t p = 0; p < parts.size(); ++p) {
-        append_array(text, layout, part_name(layout, options, array, p), a, parts[p].first,
-                     parts[p].end, row, set);
+        append_array(text, layout, part_name(layout, options, array, p), "PROGMEM", a,
+                     parts[p].first, parts[p].end, row, set);
       }
     } else {
       text.append("#error \"" + options.name + ": a row of " + array_name(options, array) +
@@ -141,7 +149,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
                   "narrower\"\n");
     }
     text.append("#else\n");
-    append_array(text, layout, array_name(options, array), a, 0, layout.height(), row, set);
+    append_array(text, layout, array_name(options, array), "PROGMEM", a, 0, layout.height(), row,
+                 set);
     text.append("#endif\n");
   }
 }
@@ -180,6 +189,15 @@ std::string filled(std::string text,
   }
   return text;
 }
+
+// The display libraries read a layout's arrays with near reads, which on AVR reach only the
+// first 64 KiB of flash: the linker puts sections named .progmem.gcc* first, below all else.
+constexpr const char* low_flash = R"(#if defined(__AVR__)
+#define BMP2EPD_LOW_FLASH __attribute__((section(".progmem.gcc_bmp2epd_layouts")))
+#else
+#define BMP2EPD_LOW_FLASH PROGMEM
+#endif
+)";
 
 // A pixel outside the picture is paper where the checks are on: in a build without NDEBUG.
 constexpr const char* pixel_check = R"(#if !defined(NDEBUG)
@@ -368,6 +386,7 @@ Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
+  if (options.kind != LayoutKind::planes) text->append(low_flash);
   append_arrays(*text, layout, options, std::span(row.get(), row_bytes), set);
   text->append("\n");
   text->append(functions(layout, options));

@@ -78,6 +78,10 @@ def main():
         beyond = [name for address, size, kind, name in arrays if int(address, 16) >= 0x10000]
         if not beyond:
             sys.exit("no array lies beyond the first 64 KiB of flash")
+        # The display libraries read a layout's whole arrays with near reads.
+        for name in beyond:
+            if re.search(r"_(?:bwr|bw|grey4)_(?:black|red|grey)$", name):
+                sys.exit(f"{name} lies beyond the first 64 KiB, where the libraries cannot read it")
         print(f"in flash; beyond its first 64 KiB: {', '.join(beyond)}")
 
 

@@ -143,6 +143,7 @@ int main(void) {
       {"badge_grey4", BADGE_GREY4_HEIGHT_PIXELS, BADGE_GREY4_WIDTH_BYTES,
        badge_grey4_read_grey_row, 0},
       {"panel_bw", PANEL_BW_HEIGHT_PIXELS, PANEL_BW_WIDTH_BYTES, panel_bw_read_black_row, 0},
+      {"small_bw", SMALL_BW_HEIGHT_PIXELS, SMALL_BW_WIDTH_BYTES, small_bw_read_black_row, 0},
   };
   unsigned int i;
   for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) show(&pictures[i]);
