@@ -88,6 +88,11 @@ const BadSource bad_sources[] = {
      "a line longer than 65536 bytes, more than any line here can need"},
     {"{0x07,0xF0,0x00,", "{0x07,0xF0,0x00," + std::string(70000, ' '), 8,
      "a line longer than 65584 bytes, more than any line here can need"},
+    {"{0x07,0xF0,0x00,", "{" + std::string(65580, ' ') + "0x07,0xF0,0x00,", 8,
+     "a line longer than 65584 bytes, more than any line here can need"},
+    // Bytes that run past the limit at the line's end, taken the quick way.
+    {"{0x07,0xF0,0x00,", "{0x07," + std::string(65570, ' ') + "0xF0,0x00,", 8,
+     "a line longer than 65584 bytes, more than any line here can need"},
     // Line ends: LF or CR LF only.
     {"(2)\n#define WIDTH_PIXELS", "(2)\r#define WIDTH_PIXELS", 2,
      "a line ends with CR alone; only LF and CR LF line ends are read"},
