@@ -565,6 +565,35 @@ TEST_F(Layout, APixelBothDarkAndRedIsRed) {
   }
 }
 
+// A hand-edited grey level 2, which bmp2epd never writes, is dark grey everywhere: ink on a 1-bit
+// plane, as the preview counts it dark, and dark grey on four greys, as the preview draws it.
+TEST_F(Layout, GreyLevelTwoIsDarkGrey) {
+  write_file(planes,
+             "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (1)\n"
+             "#define WIDTH_GREY_BYTES (1)\n#define WIDTH_RED_BYTES  (1)\n"
+             "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0x80};\n"
+             "\nconst unsigned char Red_1BPP[1] PROGMEM =\n  {0x00};\n");
+  const struct {
+    Options options;
+    std::map<std::string, std::vector<std::uint8_t>> arrays;
+  } cases[] = {
+      {{"bwr", {"--mid", "white"}}, {{"black", {0x80}}, {"red", {0x00}}}},
+      {{"bw", {"--mid", "white"}}, {{"black", {0x80}}}},
+      {{"grey4", {}}, {{"grey", {0x7F}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.layout);
+    std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
+    args.insert(args.end(), {c.options.layout, planes, out});
+    ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+    EXPECT_EQ(read_layout(read_file(out), "picture").arrays, c.arrays);
+  }
+  const auto preview = run_preview({planes, dir / "preview.bmp"});
+  EXPECT_EQ(preview.output, platform_text(preview_reading_line(planes) +
+                                          preview_count_lines(1, 1, 0, 0, 1, 0) +
+                                          preview_wrote_line(dir / "preview.bmp")));
+}
+
 // A fault in the planes is the reader's line, as the preview shows it.
 TEST_F(Layout, PlanesThatAreNotSuchASourceGetTheReadersLine) {
   std::string text = readme_example_source;
