@@ -346,6 +346,12 @@ function(bmp2epd_add_picture target name picture)
     list(APPEND byproducts "${folder}/${name}-preview.bmp")
   endif()
 
+  # The names in the link carry the target: two libraries of one program may each have a
+  # picture of a name, and neither may read the other's.
+  string(MD5 target_mark "${target}")
+  string(SUBSTRING "${target_mark}" 0 8 target_mark)
+  set(link_prefix "bmp2epd_${target_mark}_")
+
   # Each layout's options as bmp2epd-layout takes them, "|" between the words.
   set(layout_arguments "")
   set(layout_options_text "")
@@ -362,7 +368,8 @@ function(bmp2epd_add_picture target name picture)
   string(JOIN "|" layouts_argument ${layouts})
 
   # What the conversion depends on besides its files: a change of an option converts again.
-  string(JOIN "\n" options "picture=${picture}" "size=${opt_SIZE}" "fit=${opt_FIT}"
+  string(JOIN "\n" options "picture=${picture}" "link=${link_prefix}" "size=${opt_SIZE}"
+         "fit=${opt_FIT}"
          "rotate=${opt_ROTATE}" "dither=${opt_DITHER}" "magick=${magick}"
          "preview=${opt_PREVIEW}" "unit=${unit_suffix}" "${layout_options_text}")
   # Written only where it changes, so that an unchanged option converts nothing again.
@@ -378,6 +385,7 @@ function(bmp2epd_add_picture target name picture)
             "-DFOLDER=${folder}" "-DUNIT_SUFFIX=${unit_suffix}" "-DSTATUS=${status}"
             "-DMAGICK=${magick}" "-DPALETTE=${palette}" "-DSIZE=${opt_SIZE}" "-DFIT=${opt_FIT}"
             "-DROTATE=${opt_ROTATE}" "-DDITHER=${opt_DITHER}" "-DLAYOUTS=${layouts_argument}"
+            "-DLINK_PREFIX=${link_prefix}"
             ${layout_arguments} -P "${script}"
     # The script says what went wrong in a line of its own; this fails the build after it.
     COMMAND "${CMAKE_COMMAND}" -E compare_files --ignore-eol "${package_dir}/bmp2epd_ok.txt"

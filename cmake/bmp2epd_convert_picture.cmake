@@ -112,11 +112,12 @@ foreach(kind IN LISTS layouts)
   list(APPEND includes --include "${NAME}_${kind}.h")
 endforeach()
 run("${PICTURE}" "${BMP2EPD_LAYOUT}" ${size_option} --name "${NAME}" --header "${FOLDER}/${NAME}.h"
-    ${includes} planes "${planes}" "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
+    --link-prefix "${LINK_PREFIX}" ${includes} planes "${planes}"
+    "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
 foreach(kind IN LISTS layouts)
   string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
   run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
-      --header "${FOLDER}/${NAME}_${kind}.h" ${kind} "${planes}"
+      --header "${FOLDER}/${NAME}_${kind}.h" --link-prefix "${LINK_PREFIX}" ${kind} "${planes}"
       "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
 endforeach()
 

@@ -158,6 +158,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   std::string header;
   std::vector<std::string> includes;
   std::string size;
+  std::string link_prefix;
   app.add_option("LAYOUT", layout,
                  "planes (bmp2epd's two planes), bwr (a black and a red plane), bw (a black "
                  "plane) or grey4 (2 bits a pixel)")
@@ -176,6 +177,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       app.add_option("--include", includes,
                      "a header that the header includes too (another layout of the picture)")
           ->type_name("HEADER");
+  auto* link_prefix_option = app.add_option(
+      "--link-prefix", link_prefix,
+      "with --header: put before every name in the link, so that pictures of one name in two "
+      "libraries of a program stay apart");
   auto* size_option = app.add_option(
       "--size", size, "the panel's size, WIDTHxHEIGHT: planes of another size are refused");
   auto* name_option =
@@ -278,6 +283,15 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     }
   }
   command.unit.includes = includes;
+  if (link_prefix_option->count() != 0) {
+    if (header_option->count() == 0) {
+      return refused("--link-prefix: only a unit's names carry one, and --header is not given");
+    }
+    if (!is_identifier(link_prefix)) {
+      return refused("--link-prefix: \"" + link_prefix + "\" is not the start of a C identifier");
+    }
+    command.unit.link_prefix = link_prefix;
+  }
   if (size_option->count() != 0) {
     command.size = panel_size_of(size);
     if (!command.size) return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");

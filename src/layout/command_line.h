@@ -27,7 +27,7 @@ struct CommandLine {
 };
 
 // The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
-// --header, --include, --size, --help, --version) and LAYOUT, PLANES and OUT.
+// --header, --include, --link-prefix, --size, --help, --version) and LAYOUT, PLANES and OUT.
 CommandLine read_command_line(std::span<const NativeChar* const> args);
 
 // A C identifier made of a file name without its extension: every other character becomes "_",

@@ -45,6 +45,7 @@ struct LayoutOptions {
 struct UnitOptions {
   NativeString header;                // where the header goes; empty: one file, no header
   std::vector<std::string> includes;  // other headers that the header includes
+  std::string link_prefix;            // put before every name in the link; may be empty
 };
 
 // The panel's size, which the planes must have where it is given.

@@ -54,7 +54,7 @@ std::vector<ArrayPart> avr_parts(const LibraryLayout& layout, const LayoutArray&
 std::string part_name(const LibraryLayout& layout, const LayoutOptions& options,
                       const LayoutArray& array, std::size_t part) {
   if (!split_on_avr(layout, array)) return array_name(options, array);
-  return array_name(options, array) + "_" + std::to_string(part);
+  return array_name(options, array) + "_" + std::to_string(part);  // static: the unit's own
 }
 
 std::string declaration(const LibraryLayout& layout, const LayoutOptions& options,
@@ -95,6 +95,20 @@ void append_prototypes(std::string& text, const LibraryLayout& layout,
   }
 }
 
+// The names that the unit gives the link: its functions and its whole arrays.
+std::vector<std::string> linked_names(const LibraryLayout& layout, const LayoutOptions& options) {
+  std::vector<std::string> names;
+  if (options.kind == LayoutKind::planes) {
+    names.push_back(options.name + "_grey_at");
+    names.push_back(options.name + "_red_at");
+  }
+  for (const auto& array : layout.arrays()) {
+    names.push_back(options.name + "_read_" + std::string(array.reader) + "_row");
+  }
+  for (const auto& array : layout.arrays()) names.push_back(array_name(options, array));
+  return names;
+}
+
 void append_declarations(std::string& text, const LibraryLayout& layout,
                          const LayoutOptions& options) {
   for (const auto& array : layout.arrays()) {
@@ -113,11 +127,12 @@ std::string_view placement(const LayoutOptions& options, bool whole_on_avr) {
 }
 
 void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
-                  std::string_view where, std::size_t a, std::int64_t first, std::int64_t end,
-                  std::span<std::uint8_t> row, InstructionSet set) {
+                  std::string_view where, bool part, std::size_t a, std::int64_t first,
+                  std::int64_t end, std::span<std::uint8_t> row, InstructionSet set) {
   const std::int64_t size = layout.arrays()[a].row_bytes * (end - first);
-  text.append("const unsigned char " + name + "[" + std::to_string(size) + "] " +
-              std::string(where) + " = {\n");
+  // The parts of a split array are the unit's own; a whole array is declared in the header.
+  text.append(std::string(part ? "static " : "") + "const unsigned char " + name + "[" +
+              std::to_string(size) + "] " + std::string(where) + " = {\n");
   write_rows(text, layout, a, first, end, row, set);
   text.append("};\n");
 }
@@ -130,7 +145,7 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
     text.append("\n");
     if (!split_on_avr(layout, array)) {
-      append_array(text, layout, array_name(options, array), placement(options, true), a, 0,
+      append_array(text, layout, array_name(options, array), placement(options, true), false, a, 0,
                    layout.height(), row, set);
       continue;
     }
@@ -138,7 +153,7 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     if (rows_fit_avr(array)) {
       const auto parts = avr_parts(layout, array);
       for (std::size_t p = 0; p < parts.size(); ++p) {
-        append_array(text, layout, part_name(layout, options, array, p), "PROGMEM", a,
+        append_array(text, layout, part_name(layout, options, array, p), "PROGMEM", true, a,
                      parts[p].first, parts[p].end, row, set);
       }
     } else {
@@ -149,8 +164,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
                   "narrower\"\n");
     }
     text.append("#else\n");
-    append_array(text, layout, array_name(options, array), "PROGMEM", a, 0, layout.height(), row,
-                 set);
+    append_array(text, layout, array_name(options, array), "PROGMEM", false, a, 0, layout.height(),
+                 row, set);
     text.append("#endif\n");
   }
 }
@@ -223,7 +238,8 @@ typedef uint16_t @NAME@_address;
 )";
 
 constexpr const char* avr_pixel_readers =
-    R"(/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or two. */
+    R"(/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or
+   two. */
 unsigned char @NAME@_grey_at(unsigned int x, unsigned int y) {
   unsigned char byte;
 @CHECK@  byte = BMP2EPD_@UPPER@_READ(@NAME@_grey_byte(y, x / 4));
@@ -339,6 +355,14 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
   text += size_macros(layout, options);
   if (!unit.includes.empty()) text += "\n";
   for (const auto& include : unit.includes) text += "#include \"" + include + "\"\n";
+  if (!unit.link_prefix.empty()) {
+    text +=
+        "\n/* The names in the link carry a mark of their own, so that a picture of this name in "
+        "another\n   library of the program stays apart from this one. */\n";
+    for (const auto& linked : linked_names(layout, options)) {
+      text += "#define " + linked + " " + unit.link_prefix + linked + "\n";
+    }
+  }
   text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
   text +=
       "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "

@@ -10,6 +10,15 @@
 
 #include "badge_bwr.h"
 
+/* The names in the link carry a mark of their own, so that a picture of this name in another
+   library of the program stays apart from this one. */
+#define badge_grey_at bmp2epd_8f51ef3b_badge_grey_at
+#define badge_red_at bmp2epd_8f51ef3b_badge_red_at
+#define badge_read_grey_row bmp2epd_8f51ef3b_badge_read_grey_row
+#define badge_read_red_row bmp2epd_8f51ef3b_badge_read_red_row
+#define badge_grey_2bpp bmp2epd_8f51ef3b_badge_grey_2bpp
+#define badge_red_1bpp bmp2epd_8f51ef3b_badge_red_1bpp
+
 #ifdef __cplusplus
 extern "C" {
 #endif

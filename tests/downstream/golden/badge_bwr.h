@@ -7,6 +7,13 @@
 #define BADGE_BWR_HEIGHT_PIXELS 128
 #define BADGE_BWR_WIDTH_BYTES 37
 
+/* The names in the link carry a mark of their own, so that a picture of this name in another
+   library of the program stays apart from this one. */
+#define badge_bwr_read_black_row bmp2epd_8f51ef3b_badge_bwr_read_black_row
+#define badge_bwr_read_red_row bmp2epd_8f51ef3b_badge_bwr_read_red_row
+#define badge_bwr_black bmp2epd_8f51ef3b_badge_bwr_black
+#define badge_bwr_red bmp2epd_8f51ef3b_badge_bwr_red
+
 #ifdef __cplusplus
 extern "C" {
 #endif

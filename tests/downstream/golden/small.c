@@ -51,7 +51,8 @@ small_red_byte(unsigned int y, unsigned int i) {
   return BMP2EPD_SMALL_ADDRESS(small_red_1bpp) + (unsigned int)(y * 2u + i);
 }
 
-/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or two. */
+/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or
+   two. */
 unsigned char small_grey_at(unsigned int x, unsigned int y) {
   unsigned char byte;
 #if !defined(NDEBUG)

@@ -8,6 +8,15 @@
 #define SMALL_WIDTH_GREY_BYTES 4
 #define SMALL_WIDTH_RED_BYTES 2
 
+/* The names in the link carry a mark of their own, so that a picture of this name in another
+   library of the program stays apart from this one. */
+#define small_grey_at bmp2epd_8f51ef3b_small_grey_at
+#define small_red_at bmp2epd_8f51ef3b_small_red_at
+#define small_read_grey_row bmp2epd_8f51ef3b_small_read_grey_row
+#define small_read_red_row bmp2epd_8f51ef3b_small_read_red_row
+#define small_grey_2bpp bmp2epd_8f51ef3b_small_grey_2bpp
+#define small_red_1bpp bmp2epd_8f51ef3b_small_red_1bpp
+
 #ifdef __cplusplus
 extern "C" {
 #endif
