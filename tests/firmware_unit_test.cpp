@@ -238,6 +238,10 @@ TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
        "Error: --header: the file name \"x\"y.h\" holds a \" or a \\, which an #include cannot "
        "carry"},
 #endif
+      {{"--link-prefix", "mine_", "planes", p, u},
+       "Error: --link-prefix: only a unit's names carry one, and --header is not given"},
+      {{"--header", h, "--link-prefix", "9_", "planes", p, u},
+       "Error: --link-prefix: \"9_\" is not the start of a C identifier"},
       {{"--size", "296", "planes", p, u},
        "Error: --size: 296 is not WIDTHxHEIGHT, such as 296x128"},
       {{"--size", "0x5", "planes", p, u},
