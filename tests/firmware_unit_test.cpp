@@ -274,6 +274,8 @@ TEST_F(FirmwareUnit, AWrongSizeOrAHeaderInThePlacesOfOtherFilesWritesNothing) {
   } refusals[] = {
       {{"--size", "10x2", "--header", header, "planes", planes, unit},
        "Error: the picture is 9 x 2 pixels, not the panel's 10 x 2\n"},
+      {{"--size", "9x3", "--header", header, "planes", planes, unit},
+       "Error: the picture is 9 x 2 pixels, not the panel's 9 x 3\n"},
       {{"--header", planes, "planes", planes, unit},
        "Error: the header is the C source: \"" + planes.string() + "\"\n"},
       {{"--header", unit, "bwr", planes, unit},

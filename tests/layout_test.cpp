@@ -445,8 +445,7 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
       {{"--ink", "-0", "bwr", p, o}, "Error: --ink: -0 is not 0 or 1"},
       {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey not in {checker,white,black}"},
       {{"--pad", "0", "grey4", p, o}, "Error: --pad: 0 is not a whole number from 1 to 65536"},
-      {{"--pad", "020", "grey4", p, o},
-       "Error: --pad: 020 is not a whole number from 1 to 65536"},
+      {{"--pad", "020", "grey4", p, o}, "Error: --pad: 020 is not a whole number from 1 to 65536"},
       {{"--pad", "65537", "grey4", p, o},
        "Error: --pad: 65537 is not a whole number from 1 to 65536"},
       {{"--frame", "bwr", p, o}, "Error: The following argument was not expected: --frame"},
@@ -526,10 +525,12 @@ TEST_F(Layout, TheCommentGivesTheWidthThatEachCallTakes) {
     std::string call;
   } cases[] = {
       {13, {"bwr", {}}, "drawImage(picture_black, picture_red, x, y, PICTURE_WIDTH_PIXELS, "},
-      {13, {"bwr", {"--pad", "32"}},
+      {13,
+       {"bwr", {"--pad", "32"}},
        "drawImage(picture_black, picture_red, x, y, PICTURE_WIDTH_BYTES * 8, "},
       {13, {"grey4", {}}, "drawGreyPixmap(picture_grey, 2, x, y, PICTURE_WIDTH_PIXELS, "},
-      {13, {"grey4", {"--pad", "8"}},
+      {13,
+       {"grey4", {"--pad", "8"}},
        "writeImage_4G(picture_grey, 2, x, y, PICTURE_WIDTH_PIXELS, "},
   };
   for (const auto& c : cases) {
@@ -589,9 +590,9 @@ TEST_F(Layout, GreyLevelTwoIsDarkGrey) {
     EXPECT_EQ(read_layout(read_file(out), "picture").arrays, c.arrays);
   }
   const auto preview = run_preview({planes, dir / "preview.bmp"});
-  EXPECT_EQ(preview.output, platform_text(preview_reading_line(planes) +
-                                          preview_count_lines(1, 1, 0, 0, 1, 0) +
-                                          preview_wrote_line(dir / "preview.bmp")));
+  EXPECT_EQ(preview.output,
+            platform_text(preview_reading_line(planes) + preview_count_lines(1, 1, 0, 0, 1, 0) +
+                          preview_wrote_line(dir / "preview.bmp")));
 }
 
 // A fault in the planes is the reader's line, as the preview shows it.
@@ -638,6 +639,17 @@ TEST_F(Layout, TheFileCompilesAndStopsAnAvrBuildWhoseArrayIsTooLarge) {
   const auto [small, small_log] =
       compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror", out, "picture");
   EXPECT_TRUE(small) << small_log;
+  // On AVR the arrays are in flash, where the display libraries read them, not in RAM.
+  write_file(dir / "firmware.c",
+             "#include \"" + out.string() +
+                 "\"\nint main(void) { return picture_black[0] + picture_red[0]; }\n");
+  ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=atmega2560 -Os " + shell_quoted(dir / "firmware.c") +
+                             " -o " + shell_quoted(dir / "firmware.elf") +
+                             " && \"" BMP2EPD_AVR_NM "\" " + shell_quoted(dir / "firmware.elf"),
+                         dir / "nm.log"))
+      << read_file(dir / "nm.log");
+  EXPECT_NE(read_file(dir / "nm.log").find(" T picture_black\n"), std::string::npos)
+      << read_file(dir / "nm.log");
   lay_out(asymmetric_picture(1208, 217), {"bwr", {}});  // 151 x 217: 32767 bytes, which fit
   const auto [largest, largest_log] =
       compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror", out, "picture");
