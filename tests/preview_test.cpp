@@ -72,7 +72,7 @@ TEST_F(Preview, CountsRowsOfOneClassOfAnyLength) {
     ASSERT_EQ(run_tool({picture_bmp, source}).status, 0);
     const auto run = run_preview({source, preview});
     EXPECT_EQ(run.output, platform_text(preview_reading_line(source) +
-                                        preview_count_lines(width, 1, width, 0, 0, 0) +
+                                        preview_count_lines(width, 1, static_cast<std::uint64_t>(width), 0, 0, 0) +
                                         preview_wrote_line(preview)));
   }
 }

@@ -46,6 +46,13 @@ class SignalsLetGoAfterwards {
 
  private:
   sigset_t mask_{};
+#else
+  // Windows' ignored Ctrl-C and termination requests come back to their defaults.
+  SignalsLetGoAfterwards() = default;
+  ~SignalsLetGoAfterwards() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+  }
 #endif
 };
 
