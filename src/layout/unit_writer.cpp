@@ -54,7 +54,7 @@ std::vector<ArrayPart> avr_parts(const LibraryLayout& layout, const LayoutArray&
 std::string part_name(const LibraryLayout& layout, const LayoutOptions& options,
                       const LayoutArray& array, std::size_t part) {
   if (!split_on_avr(layout, array)) return array_name(options, array);
-  return array_name(options, array) + "_" + std::to_string(part);  // static: the unit's own
+  return array_name(options, array) + "_" + std::to_string(part);
 }
 
 std::string declaration(const LibraryLayout& layout, const LayoutOptions& options,
@@ -120,10 +120,10 @@ void append_declarations(std::string& text, const LibraryLayout& layout,
   }
 }
 
-// Where an array goes in flash: a display library's (one array of a layout) as low as the linker
-// puts anything, since the libraries read it with near reads; the rest anywhere.
-std::string_view placement(const LayoutOptions& options, bool whole_on_avr) {
-  return options.kind != LayoutKind::planes && whole_on_avr ? "BMP2EPD_LOW_FLASH" : "PROGMEM";
+// Where an array that is whole on AVR goes in flash: a layout's, which the display libraries read
+// with near reads, as low as the linker puts anything; the planes' anywhere.
+std::string_view placement_of_whole_array(const LayoutOptions& options) {
+  return options.kind != LayoutKind::planes ? "BMP2EPD_LOW_FLASH" : "PROGMEM";
 }
 
 void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
@@ -145,8 +145,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
     text.append("\n");
     if (!split_on_avr(layout, array)) {
-      append_array(text, layout, array_name(options, array), placement(options, true), false, a, 0,
-                   layout.height(), row, set);
+      append_array(text, layout, array_name(options, array), placement_of_whole_array(options),
+                   false, a, 0, layout.height(), row, set);
       continue;
     }
     text.append("#if defined(__AVR__)\n");
