@@ -63,6 +63,58 @@ TEST_F(Preview, ConvertingThePreviewGivesTheSameSource) {
   }
 }
 
+// An output named .png is a PNG of the same pixels as the BMP, read back by Python's zlib, every
+// chunk's CRC checked; rows long enough to fill several of zlib's stored blocks too.
+TEST_F(Preview, WritesAPngWhereTheNameEndsInPng) {
+  if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const char* const reader = R"(import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+at, idat, header = 8, b"", None
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    body = data[at + 8:at + 8 + length]
+    assert struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0] == zlib.crc32(kind + body)
+    if kind == b"IHDR": header = struct.unpack(">IIBBBBB", body)
+    if kind == b"IDAT": idat += body
+    at += 12 + length
+width, height = header[0], header[1]
+assert header[2:] == (8, 2, 0, 0, 0)
+raw = zlib.decompress(idat)
+stride = 1 + 3 * width
+rows = [raw[y * stride:(y + 1) * stride] for y in range(height)]
+assert all(row[0] == 0 for row in rows)
+open(sys.argv[2], "wb").write(b"".join(row[1:] for row in rows))
+)";
+  write_file(dir / "read_png.py", std::string(reader));
+  for (const std::int32_t width : {1, 7, 9, 37, 30000}) {
+    SCOPED_TRACE(width);
+    const Picture picture = asymmetric_picture(width, 3);
+    write_file(picture_bmp, make_bmp(picture));
+    ASSERT_EQ(run_tool({picture_bmp, source}).status, 0);
+    const fs::path png = dir / "preview.PNG";
+    const auto run = run_preview({source, png});
+    EXPECT_EQ(run.output, platform_text(preview_reading_line(source) + count_lines(picture) +
+                                        preview_wrote_line(png)));
+    ASSERT_EQ(run_preview({source, preview}).status, 0);
+    ASSERT_TRUE(run_logged("python3 " + shell_quoted(dir / "read_png.py") + " " +
+                               shell_quoted(png) + " " + shell_quoted(dir / "rgb"),
+                           dir / "python.log"))
+        << read_file(dir / "python.log");
+    // The BMP's rows, bottom-up, blue first and padded, as the PNG's top-down red first.
+    const std::string bmp = read_file(preview);
+    const std::size_t stride = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
+    std::string expected;
+    for (std::size_t y = 3; y-- > 0;) {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+        const std::size_t at = 54 + y * stride + 3 * x;
+        expected += {bmp[at + 2], bmp[at + 1], bmp[at]};
+      }
+    }
+    EXPECT_TRUE(read_file(dir / "rgb") == expected) << "the PNG's pixels are not the BMP's";
+  }
+}
+
 // A row of one class, as long as the batches that the counts are added up in, and longer.
 TEST_F(Preview, CountsRowsOfOneClassOfAnyLength) {
   for (const std::int32_t width : {65535, 65536, 65537, 200000}) {

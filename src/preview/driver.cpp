@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "preview/messages.h"
 #include "preview/preview_bmp.h"
+#include "preview/preview_png.h"
 
 namespace bmp2epd {
 
@@ -42,7 +43,8 @@ int preview_source(const NativeChar* source_path, const NativeChar* preview_path
 int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path,
                  std::FILE* console_file) {
   const preview::Console console(console_file);
-  if (!fits_a_bmp(planes)) {
+  const bool png = names_a_png(preview_path);
+  if (png ? !fits_a_png(planes) : !fits_a_bmp(planes)) {
     console.too_large(planes.width, planes.height);
     return exit_failure;
   }
@@ -52,7 +54,8 @@ int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path,
     console.errno_line(output.error().error_number, Doing::opening_the_preview, preview_path);
     return exit_failure;
   }
-  Status<SystemError> written = write_preview(output->stream(), planes);
+  Status<SystemError> written =
+      png ? write_preview_png(output->stream(), planes) : write_preview(output->stream(), planes);
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_preview, preview_path);

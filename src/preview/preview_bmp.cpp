@@ -120,6 +120,14 @@ ClassCounts count_classes(const SourcePlanes& planes) {
   return {counts[0], counts[1], counts[2], counts[3]};
 }
 
+void draw_row_bgr(const SourcePlanes& planes, std::size_t y, std::span<std::uint8_t> row) {
+  const auto width = static_cast<std::size_t>(planes.width);
+  const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
+  for_each_group(planes, y, groups, [&](std::size_t g, const FourPixels& four) {
+    std::memcpy(row.data() + 3 * pixels_a_group * g, four.bgr.data(), four.bgr.size());
+  });
+}
+
 bool fits_a_bmp(const SourcePlanes& planes) {
   return stride_of(planes) * static_cast<std::uint64_t>(planes.height) <=
          std::numeric_limits<std::uint32_t>::max() - headers_bytes;
@@ -157,10 +165,7 @@ Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
       const std::size_t y = height - 1 - stored;  // the file's first row is the picture's bottom
       std::uint8_t* out_row = piece.data() + i * row_bytes;
       // Groups of four; the last one may spill into the padding, which is then cleared.
-      const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
-      for_each_group(planes, y, groups, [&](std::size_t g, const FourPixels& four) {
-        std::memcpy(out_row + 3 * pixels_a_group * g, four.bgr.data(), four.bgr.size());
-      });
+      draw_row_bgr(planes, y, std::span(out_row, 3 * width + row_slack));
       std::fill(out_row + 3 * width, out_row + row_bytes, std::uint8_t{0});
     }
     if (auto written = write_all(out, std::span(piece.data(), rows * row_bytes)); !written) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "c_source/reader.h"
 #include "platform/platform.h"
@@ -26,5 +27,12 @@ bool fits_a_bmp(const SourcePlanes& planes);
 // bit is set, otherwise white, mid grey (128, 128, 128), dark grey (64, 64, 64) or black by grey
 // level. A row at a time: memory does not grow with the picture. The picture must fit a BMP.
 Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes);
+
+// The bytes that draw_row_bgr may write past a row's last pixel.
+inline constexpr std::size_t row_slack = 9;
+
+// Row y (from the top) of the preview's picture: 3 bytes a pixel, blue, green and red, into a
+// row of 3 x width + row_slack bytes.
+void draw_row_bgr(const SourcePlanes& planes, std::size_t y, std::span<std::uint8_t> row);
 
 }  // namespace bmp2epd

@@ -1,0 +1,21 @@
+// The preview as a PNG file, which every viewer and web page shows: 8-bit RGB rows, stored
+// without compression in zlib's stored blocks, so that no compressor is needed.
+#pragma once
+
+#include <cstdio>
+
+#include "c_source/reader.h"
+#include "platform/platform.h"
+
+namespace bmp2epd {
+
+// Whether an output's name asks for PNG: it ends in ".png", in any case.
+bool names_a_png(NativeStringView path);
+
+// Whether the picture fits a PNG file of this kind; a BMP's limit is lower.
+bool fits_a_png(const SourcePlanes& planes);
+
+// Writes the whole file, a row at a time: memory does not grow with the picture.
+Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes);
+
+}  // namespace bmp2epd
