@@ -390,7 +390,7 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
 
 Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
                                const LayoutOptions& options, NativeStringView planes_path,
-                               std::string_view header_name, InstructionSet set) {
+                               const std::string& header_name, InstructionSet set) {
   std::size_t row_text = 0;
   for (const auto& array : layout.arrays()) {
     const std::size_t copies = split_on_avr(layout, array) ? 2 : 1;
@@ -406,7 +406,7 @@ Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
   text->append(
       "\" by bmp2epd-layout: the arrays and the functions that read them.\n"
       "   Generated: do not edit. */\n");
-  text->append("#include \"" + std::string(header_name) + "\"\n\n");
+  text->append("#include \"" + header_name + "\"\n\n");
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");

@@ -24,7 +24,7 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
 // text cannot be had, else with the first failed write's errno.
 Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
                                const LayoutOptions& options, NativeStringView planes_path,
-                               std::string_view header_name, InstructionSet set);
+                               const std::string& header_name, InstructionSet set);
 
 // The file name that the unit includes the header by: the header path's last part.
 NativeStringView header_file_name(NativeStringView header_path);
