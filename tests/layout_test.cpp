@@ -540,55 +540,46 @@ TEST_F(Layout, TheCommentGivesTheWidthThatEachCallTakes) {
   }
 }
 
-// A pixel that a hand-edited file makes both dark and red is red: red is no ink on the black
-// plane, and on a panel without red it is what --red says.
-TEST_F(Layout, APixelBothDarkAndRedIsRed) {
-  write_file(planes,
-             "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (1)\n"
-             "#define WIDTH_GREY_BYTES (1)\n#define WIDTH_RED_BYTES  (1)\n"
-             "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0xC0};\n"
-             "\nconst unsigned char Red_1BPP[1] PROGMEM =\n  {0x80};\n");
-  const struct {
-    Options options;
-    std::map<std::string, std::vector<std::uint8_t>> arrays;
-  } cases[] = {
-      {{"bwr", {}}, {{"black", {0x00}}, {"red", {0x80}}}},
-      {{"bw", {}}, {{"black", {0x80}}}},
-      {{"bw", {"--red", "white"}}, {{"black", {0x00}}}},
-      {{"grey4", {"--red", "dark-grey"}}, {{"grey", {0x7F}}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.options.layout) + " " + testing::PrintToString(c.options.flags));
-    std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
-    args.insert(args.end(), {c.options.layout, planes, out});
-    ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
-    EXPECT_EQ(read_layout(read_file(out), "picture").arrays, c.arrays);
-  }
+// The planes of one pixel, as a hand-edited file may hold it.
+std::string one_pixel_planes(std::uint8_t grey, std::uint8_t red) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (1)\n"
+                "#define WIDTH_GREY_BYTES (1)\n#define WIDTH_RED_BYTES  (1)\n"
+                "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0x%02X};\n"
+                "\nconst unsigned char Red_1BPP[1] PROGMEM =\n  {0x%02X};\n",
+                grey, red);
+  return text;
 }
 
-// A hand-edited grey level 2, which bmp2epd never writes, is dark grey everywhere: ink on a 1-bit
-// plane, as the preview counts it dark, and dark grey on four greys, as the preview draws it.
-TEST_F(Layout, GreyLevelTwoIsDarkGrey) {
-  write_file(planes,
-             "#define HEIGHT_PIXELS    (1)\n#define WIDTH_PIXELS     (1)\n"
-             "#define WIDTH_GREY_BYTES (1)\n#define WIDTH_RED_BYTES  (1)\n"
-             "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0x80};\n"
-             "\nconst unsigned char Red_1BPP[1] PROGMEM =\n  {0x00};\n");
+// Pixels that bmp2epd never writes follow one rule in every layout: a pixel both dark and red
+// is red (no ink on the black plane; on a panel without red what --red says), and grey level 2
+// is dark grey (ink on a 1-bit plane, as the preview counts it dark; dark grey on four greys, as
+// the preview draws it).
+TEST_F(Layout, HandEditedPixelsFollowOneRule) {
   const struct {
+    std::uint8_t grey, red;
     Options options;
     std::map<std::string, std::vector<std::uint8_t>> arrays;
   } cases[] = {
-      {{"bwr", {"--mid", "white"}}, {{"black", {0x80}}, {"red", {0x00}}}},
-      {{"bw", {"--mid", "white"}}, {{"black", {0x80}}}},
-      {{"grey4", {}}, {{"grey", {0x7F}}}},
+      {0xC0, 0x80, {"bwr", {}}, {{"black", {0x00}}, {"red", {0x80}}}},
+      {0xC0, 0x80, {"bw", {}}, {{"black", {0x80}}}},
+      {0xC0, 0x80, {"bw", {"--red", "white"}}, {{"black", {0x00}}}},
+      {0xC0, 0x80, {"grey4", {"--red", "dark-grey"}}, {{"grey", {0x7F}}}},
+      {0x80, 0x00, {"bwr", {"--mid", "white"}}, {{"black", {0x80}}, {"red", {0x00}}}},
+      {0x80, 0x00, {"bw", {"--mid", "white"}}, {{"black", {0x80}}}},
+      {0x80, 0x00, {"grey4", {}}, {{"grey", {0x7F}}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.options.layout);
+    SCOPED_TRACE(std::to_string(c.grey) + "/" + std::to_string(c.red) + " " + c.options.layout +
+                 " " + testing::PrintToString(c.options.flags));
+    write_file(planes, one_pixel_planes(c.grey, c.red));
     std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
     args.insert(args.end(), {c.options.layout, planes, out});
     ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
     EXPECT_EQ(read_layout(read_file(out), "picture").arrays, c.arrays);
   }
+  write_file(planes, one_pixel_planes(0x80, 0x00));
   const auto preview = run_preview({planes, dir / "preview.bmp"});
   EXPECT_EQ(preview.output,
             platform_text(preview_reading_line(planes) + preview_count_lines(1, 1, 0, 0, 1, 0) +
