@@ -517,6 +517,78 @@ TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
   EXPECT_EQ(read_file(planes), before);
 }
 
+// bmp2epd-preview reads a layout file and draws what its panel shows: each pixel of the preview
+// is what the display library's model draws there, the checker, the ink and the greys included.
+TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
+  const Options variants[] = {{"bwr", {}},
+                              {"bwr", {"--ink", "0", "--mid", "black"}},
+                              {"bwr", {"--rotate", "90"}},
+                              {"bw", {}},
+                              {"bw", {"--ink", "0", "--red", "white"}},
+                              {"grey4", {}},
+                              {"grey4", {"--red", "dark-grey"}}};
+  const auto seen_in_preview = [](std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    if (r == 255 && g == 0 && b == 0) return Seen::red;
+    if (r == 255) return Seen::white;
+    if (r == 128) return Seen::light_grey;
+    if (r == 64) return Seen::dark_grey;
+    return Seen::black;
+  };
+  for (const auto& options : variants) {
+    SCOPED_TRACE(std::string(options.layout) + " " + testing::PrintToString(options.flags));
+    const LayoutFile file = lay_out(asymmetric_picture(13, 5), options);
+    const std::string ink = flag(options, "--ink", "1");
+    Panel panel(file.width, file.height);
+    const std::string layout = options.layout;
+    if (layout == "bwr") {
+      library::draw_image_3c(panel, file.arrays.at("black"), file.arrays.at("red"), 0, 0,
+                             file.width, file.height, ink == "1");
+    } else if (layout == "bw" && ink == "1") {
+      library::draw_bitmap(panel, 0, 0, file.arrays.at("black"), file.width, file.height,
+                           Seen::black);
+    } else if (layout == "bw") {
+      library::display_two_images(panel, file.arrays.at("black"), nullptr);
+    } else {
+      library::draw_grey_pixmap(panel, file.arrays.at("grey"), 0, 0, file.width, file.height);
+    }
+    const fs::path preview = dir / "preview.bmp";
+    const auto run = run_preview({out, preview});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string kind_line =
+        layout == "grey4"
+            ? "A grey4 layout file: drawn as the panel shows it.\n"
+            : "A " + layout + " layout file, ink " + ink + ": drawn as the panel shows it.\n";
+    EXPECT_NE(run.output.find(platform_text(kind_line)), std::string::npos) << run.output;
+    const std::string bmp = read_file(preview);
+    const auto stride = static_cast<std::size_t>((3 * file.width + 3) / 4 * 4);
+    for (std::int64_t y = 0; y < file.height; ++y) {
+      for (std::int64_t x = 0; x < file.width; ++x) {
+        const std::size_t at = 54 + static_cast<std::size_t>(file.height - 1 - y) * stride +
+                               3 * static_cast<std::size_t>(x);
+        const Seen shown = seen_in_preview(static_cast<std::uint8_t>(bmp[at]),
+                                           static_cast<std::uint8_t>(bmp[at + 1]),
+                                           static_cast<std::uint8_t>(bmp[at + 2]));
+        ASSERT_EQ(shown, panel.at(x, y)) << "pixel (" << x << ", " << y << "): " << seen_name(shown)
+                                         << " for " << seen_name(panel.at(x, y));
+      }
+    }
+  }
+}
+
+// A layout file whose text a hand broke gets the reader's line, as a planes file does.
+TEST_F(Layout, ABrokenLayoutFileGetsOneLineInThePreview) {
+  lay_out(asymmetric_picture(13, 5), {"bwr", {}});
+  std::string text = read_file(out);
+  text.replace(text.find("const unsigned char picture_red[] PROGMEM = {\n  0x"), 51,
+               "const unsigned char picture_red[] PROGMEM = {\n  0xZZ");
+  write_file(out, text);
+  const auto run = run_preview({out, dir / "preview.bmp"});
+  EXPECT_NE(run.output.find("\"0xZZ"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("in picture_red is not a byte"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "preview.bmp"));
+}
+
 // The comment's calls take the picture's width where the rows are as long as the call expects.
 TEST_F(Layout, TheCommentGivesTheWidthThatEachCallTakes) {
   const struct {

@@ -1,7 +1,11 @@
 #include "preview/driver.h"
 
 #include <new>
+#include <optional>
+#include <span>
+#include <string>
 
+#include "c_source/layout_reader.h"
 #include "c_source/reader.h"
 #include "platform/output_file.h"
 #include "preview/messages.h"
@@ -17,11 +21,48 @@ using preview::Doing;
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
+// A layout file is read whole: this much text is more than any panel's layout takes.
+constexpr std::uint64_t most_layout_text = std::uint64_t{1} << 30;
+
+// The text of a file, where it is a regular file of at most most_layout_text bytes.
+std::optional<std::string> small_file_text(const NativeChar* path) {
+  auto file = open_file(path, OpenMode::read_binary);
+  if (!file) return std::nullopt;
+  const auto size = stream_size(file->get());
+  if (!size || *size > most_layout_text || !seek_to(file->get(), 0)) return std::nullopt;
+  std::string text(static_cast<std::size_t>(*size), '\0');
+  const auto got = read_up_to(file->get(), std::span(text.data(), text.size()));
+  if (!got || *got != text.size()) return std::nullopt;
+  return text;
+}
+
+// A file that bmp2epd-layout wrote in one piece, drawn as its panel shows it; nothing where the
+// file is no such file, and the planes' reader's fault stands.
+std::optional<int> preview_layout(const NativeChar* source_path, const NativeChar* preview_path,
+                                  const preview::Console& console) {
+  const auto text = small_file_text(source_path);
+  if (!text || !looks_like_a_layout_file(*text)) return std::nullopt;
+  const auto layout = read_layout_source(*text);
+  if (!layout) {
+    console.source_fault(source_path, layout.error().line, layout.error().message);
+    return exit_failure;
+  }
+  console.layout_file(layout->kind, layout->ink);
+  if (same_file(source_path, preview_path)) {
+    console.preview_is_source(preview_path);
+    return exit_failure;
+  }
+  return draw_preview(planes_as_the_panel_shows(*layout), preview_path, console.stream());
+}
+
 int preview_source(const NativeChar* source_path, const NativeChar* preview_path,
                    const preview::Console& console) {
   console.reading_source(source_path);
   const auto planes = read_c_source_file(source_path);
   if (!planes) {
+    if (planes.error().reason == SourceFault::Reason::not_such_a_source) {
+      if (const auto status = preview_layout(source_path, preview_path, console)) return *status;
+    }
     const SourceFault& fault = planes.error();
     if (fault.reason == SourceFault::Reason::not_such_a_source) {
       console.source_fault(source_path, fault.line, fault.message);

@@ -25,6 +25,15 @@ void Console::usage(NativeStringView program_name) const {
   std::fprintf(out_, "  [preview] is 24-bit BMP of what the panel shows\n");
 }
 
+void Console::layout_file(const std::string& kind, int ink) const {
+  if (kind == "bwr" || kind == "bw") {
+    std::fprintf(out_, "A %s layout file, ink %d: drawn as the panel shows it.\n", kind.c_str(),
+                 ink);
+  } else {
+    std::fprintf(out_, "A %s layout file: drawn as the panel shows it.\n", kind.c_str());
+  }
+}
+
 void Console::reading_source(NativeStringView source_path) const {
   const PrintedText source(source_path);
   std::fprintf(out_, "Reading C source: %.*s\n", source.size(), source.data());

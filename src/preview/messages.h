@@ -20,6 +20,8 @@ class Console {
   // The four usage lines with the program name as it was invoked.
   void usage(NativeStringView program_name) const;
   void reading_source(NativeStringView source_path) const;
+  // The file is bmp2epd-layout's, in that layout and with that ink.
+  void layout_file(const std::string& kind, int ink) const;
   void source_fault(NativeStringView source_path, std::int64_t line,
                     const std::string& message) const;
   void preview_is_source(NativeStringView preview_path) const;
