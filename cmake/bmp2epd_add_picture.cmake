@@ -13,7 +13,8 @@
 # options that follow it, in a unit and a header of its own that <name>.h includes.
 # Whether a picture is prepared with ImageMagick is decided when it is converted: a picture that
 # is not a 24-bit BMP, or one given ROTATE, DITHER or FIT, is. SIZE is the panel's. PREVIEW
-# writes <name>-preview.bmp beside the header with bmp2epd-preview.
+# writes <name>-preview.bmp beside the header with bmp2epd-preview, and for each layout
+# <name>_<layout>-preview.bmp, what its panel shows.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview and
 # bmp2epd::bmp2epd-layout: from the installed package, or the ones that a source tree of bmp2epd
 # builds. This file only runs them: what they write is theirs.
@@ -340,6 +341,10 @@ function(bmp2epd_add_picture target name picture)
     list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
     list(APPEND byproducts "${folder}/${name}-preview.bmp")
+    foreach(kind IN LISTS layouts)
+      list(APPEND byproducts "${folder}/${name}_${kind}.layout"
+                  "${folder}/${name}_${kind}-preview.bmp")
+    endforeach()
   endif()
 
   # The names in the link carry the target: two libraries of one program may each have a

@@ -121,9 +121,22 @@ foreach(kind IN LISTS layouts)
       "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
 endforeach()
 
+# The previews: of the planes, and of each layout as its panel shows it, from the layout in one
+# file; the build's output names each.
 if(BMP2EPD_PREVIEW)
   run("the preview of ${PICTURE}" "${BMP2EPD_PREVIEW}" "${planes}"
       "${FOLDER}/${NAME}-preview.bmp")
+  message(NOTICE "bmp2epd_add_picture: the preview of ${NAME}: ${FOLDER}/${NAME}-preview.bmp")
+  foreach(kind IN LISTS layouts)
+    string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
+    set(one_file "${FOLDER}/${NAME}_${kind}.layout")
+    run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
+        ${kind} "${planes}" "${one_file}")
+    run("the preview of the ${kind} layout of ${PICTURE}" "${BMP2EPD_PREVIEW}" "${one_file}"
+        "${FOLDER}/${NAME}_${kind}-preview.bmp")
+    message(NOTICE "bmp2epd_add_picture: the preview of ${NAME}'s ${kind} layout, as its panel "
+                   "shows it: ${FOLDER}/${NAME}_${kind}-preview.bmp")
+  endforeach()
 endif()
 
 file(SHA256 "${PICTURE}" hash_at_end)
