@@ -174,11 +174,17 @@ std::optional<SourceFault> read_comment(std::string_view line, std::string& name
   return std::nullopt;
 }
 
-unsigned value_at(const std::vector<std::uint8_t>& array, std::int64_t row_bytes, int bits,
-                  std::int64_t x, std::int64_t y) {
+// A pixel's place in the picture.
+struct At {
+  std::int64_t x;
+  std::int64_t y;
+};
+
+// The value of the pixel at a place of an array of rows, bits a pixel, the leftmost highest.
+unsigned value_at(const std::vector<std::uint8_t>& array, std::int64_t row_bytes, int bits, At at) {
   const std::int64_t pixels_a_byte = 8 / bits;
-  const auto byte = array[static_cast<std::size_t>(y * row_bytes + x / pixels_a_byte)];
-  const auto shift = static_cast<unsigned>((pixels_a_byte - 1 - x % pixels_a_byte) * bits);
+  const auto byte = array[static_cast<std::size_t>(at.y * row_bytes + at.x / pixels_a_byte)];
+  const auto shift = static_cast<unsigned>((pixels_a_byte - 1 - at.x % pixels_a_byte) * bits);
   return byte >> shift & ((1U << bits) - 1);
 }
 
@@ -253,13 +259,13 @@ SourcePlanes planes_as_the_panel_shows(const LayoutSource& layout) {
       unsigned level = 0;  // white
       bool red = false;
       if (layout.kind == "planes") {
-        level = value_at(arrays[0], layout.row_bytes[0], 2, x, y);
-        red = value_at(arrays[1], layout.row_bytes[1], 1, x, y) != 0;
+        level = value_at(arrays[0], layout.row_bytes[0], 2, {x, y});
+        red = value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) != 0;
       } else if (layout.kind == "grey4") {
-        level = 3 - value_at(arrays[0], layout.row_bytes[0], 2, x, y);  // 3 white to 0 black
+        level = 3 - value_at(arrays[0], layout.row_bytes[0], 2, {x, y});  // 3 white to 0 black
       } else {
-        red = layout.kind == "bwr" && value_at(arrays[1], layout.row_bytes[1], 1, x, y) == ink;
-        level = !red && value_at(arrays[0], layout.row_bytes[0], 1, x, y) == ink ? 3 : 0;
+        red = layout.kind == "bwr" && value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
+        level = !red && value_at(arrays[0], layout.row_bytes[0], 1, {x, y}) == ink ? 3 : 0;
       }
       const auto grey_at = static_cast<std::size_t>(y * planes.grey_row_bytes + grey_byte_of(x));
       const auto red_at = static_cast<std::size_t>(y * planes.red_row_bytes + red_byte_of(x));
