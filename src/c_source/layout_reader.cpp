@@ -250,8 +250,9 @@ SourcePlanes planes_as_the_panel_shows(const LayoutSource& layout) {
   planes.height = static_cast<std::int32_t>(layout.height);
   planes.grey_row_bytes = static_cast<std::int32_t>(grey_row_bytes(layout.width));
   planes.red_row_bytes = static_cast<std::int32_t>(red_row_bytes(layout.width));
-  planes.grey.assign(static_cast<std::size_t>(planes.grey_row_bytes) * layout.height, 0);
-  planes.red.assign(static_cast<std::size_t>(planes.red_row_bytes) * layout.height, 0);
+  const auto rows = static_cast<std::size_t>(layout.height);
+  planes.grey.assign(static_cast<std::size_t>(planes.grey_row_bytes) * rows, 0);
+  planes.red.assign(static_cast<std::size_t>(planes.red_row_bytes) * rows, 0);
   const auto& arrays = layout.arrays;
   const auto ink = static_cast<unsigned>(layout.ink);
   for (std::int64_t y = 0; y < layout.height; ++y) {
