@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary text as a C source file through the reader, whole and as a
-// stream, and, where it accepts it, the preview drawing.
+// stream, and, where it accepts it, the preview drawing; text that begins as a layout file
+// through the layout reader and the panel's drawing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "c_source/layout_reader.h"
 #include "c_source/reader.h"
 #include "platform/platform.h"
 #include "preview/preview_bmp.h"
@@ -26,9 +28,23 @@ void check_stream_reading_agrees(const std::uint8_t* data, std::size_t size, con
   if (!agree) std::abort();
 }
 
+// A layout file that the reader accepts gives planes of its size, which the preview counts whole.
+void check_layout_reading(std::string_view text) {
+  if (!bmp2epd::looks_like_a_layout_file(text)) return;
+  const auto layout = bmp2epd::read_layout_source(text);
+  if (!layout) return;
+  const auto planes = bmp2epd::planes_as_the_panel_shows(*layout);
+  const auto counts = bmp2epd::count_classes(planes);
+  if (counts.white + counts.mid_grey + counts.dark + counts.red !=
+      static_cast<std::uint64_t>(planes.width) * static_cast<std::uint64_t>(planes.height)) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  check_layout_reading(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto reading =
       bmp2epd::read_c_source(std::string_view(reinterpret_cast<const char*>(data), size));
   check_stream_reading_agrees(data, size, reading);
