@@ -579,8 +579,8 @@ TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
 TEST_F(Layout, ABrokenLayoutFileGetsOneLineInThePreview) {
   lay_out(asymmetric_picture(13, 5), {"bwr", {}});
   std::string text = read_file(out);
-  text.replace(text.find("const unsigned char picture_red[] PROGMEM = {\n  0x"), 51,
-               "const unsigned char picture_red[] PROGMEM = {\n  0xZZ");
+  // The red array's first byte, whatever the platform's line ends.
+  text.replace(text.find("0x", text.find("picture_red[] PROGMEM = {")), 4, "0xZZ");
   write_file(out, text);
   const auto run = run_preview({out, dir / "preview.bmp"});
   EXPECT_NE(run.output.find("\"0xZZ"), std::string::npos) << run.output;
