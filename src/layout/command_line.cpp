@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -45,14 +46,7 @@ std::optional<int> decimal_number(const std::string& text, int most) {
 
 // The file name of a path, without its folders and its extension.
 NativeStringView stem_of(NativeStringView path) {
-  const auto folder_end = path.find_last_of(NativeStringView(
-#ifdef _WIN32
-      L"\\/:"
-#else
-      "/"
-#endif
-      ));
-  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
+  path = file_name_of(path);
   const auto dot = path.rfind(static_cast<NativeChar>('.'));
   if (dot != NativeStringView::npos && dot != 0) path = path.substr(0, dot);
   return path;
@@ -87,19 +81,11 @@ std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid
 
 // "<width>x<height>", each a decimal number from 1 without leading zeros.
 std::optional<PanelSize> panel_size_of(const std::string& text) {
-  constexpr std::size_t most_digits = 9;  // below 2^31, as the planes' sizes are
   const auto x = text.find('x');
   if (x == std::string::npos) return std::nullopt;
-  const auto number = [](const std::string& digits) -> std::optional<std::int64_t> {
-    if (digits.empty() || digits.size() > most_digits || digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), is_digit)) {
-      return std::nullopt;
-    }
-    return std::stoll(digits);
-  };
-  const auto width = number(text.substr(0, x));
-  const auto height = number(text.substr(x + 1));
-  if (!width || !height) return std::nullopt;
+  const auto width = decimal_number(text.substr(0, x), std::numeric_limits<int>::max());
+  const auto height = decimal_number(text.substr(x + 1), std::numeric_limits<int>::max());
+  if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
   return PanelSize{*width, *height};
 }
 
@@ -272,7 +258,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   if (header_option->count() != 0) {
     if (header.empty()) return refused("--header: the header's path is empty");
     command.unit.header = utf8_to_native(header);
-    const std::string header_name = native_to_utf8(header_file_name(command.unit.header));
+    const std::string header_name = native_to_utf8(file_name_of(command.unit.header));
     if (const auto fault = include_name_fault(header_name); !fault.empty()) {
       return refused("--header: the file name \"" + header_name + "\" " + fault);
     }

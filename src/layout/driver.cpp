@@ -83,7 +83,7 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
   }
   Status<SystemError> written =
       unit ? write_unit(output->stream(), layout, command.options, command.planes,
-                        native_to_utf8(header_file_name(command.unit.header)), set)
+                        native_to_utf8(file_name_of(command.unit.header)), set)
            : write_layout(output->stream(), layout, command.options, command.planes, set);
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {

@@ -323,16 +323,16 @@ std::string functions(const LibraryLayout& layout, const LayoutOptions& options)
 
 }  // namespace
 
-NativeStringView header_file_name(NativeStringView header_path) {
-  const auto folder_end = header_path.find_last_of(NativeStringView(
+NativeStringView file_name_of(NativeStringView path) {
+  const auto folder_end = path.find_last_of(NativeStringView(
 #ifdef _WIN32
       L"\\/:"
 #else
       "/"
 #endif
       ));
-  if (folder_end != NativeStringView::npos) header_path.remove_prefix(folder_end + 1);
-  return header_path;
+  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
+  return path;
 }
 
 std::string include_name_fault(std::string_view name) {
