@@ -32,24 +32,18 @@ std::string reserved_because(const std::string& name) {
   return "";
 }
 
-// A whole number in decimal digits alone, without a sign or leading zeros, up to most.
-std::optional<int> decimal_number(const std::string& text, int most) {
-  constexpr std::size_t most_digits = 9;
-  if (text.empty() || text.size() > most_digits || (text[0] == '0' && text.size() > 1) ||
-      !std::all_of(text.begin(), text.end(), is_digit)) {
-    return std::nullopt;
-  }
-  const int value = std::stoi(text);
-  if (value > most) return std::nullopt;
-  return value;
-}
-
 // The file name of a path, without its folders and its extension.
 NativeStringView stem_of(NativeStringView path) {
   path = file_name_of(path);
   const auto dot = path.rfind(static_cast<NativeChar>('.'));
   if (dot != NativeStringView::npos && dot != 0) path = path.substr(0, dot);
   return path;
+}
+
+std::vector<std::string> layout_names() {
+  std::vector<std::string> names;
+  for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
+  return names;
 }
 
 CommandLine refused(std::string line) {
@@ -77,16 +71,6 @@ std::string option_that_does_not_apply(LayoutKind kind, bool ink_given, bool mid
   if (kind == LayoutKind::grey4 && ink_given) return "--ink: grey4 has no ink bit";
   if (kind == LayoutKind::grey4 && mid_given) return "--mid: grey4 has a level for mid grey";
   return "";
-}
-
-// "<width>x<height>", each a decimal number from 1 without leading zeros.
-std::optional<PanelSize> panel_size_of(const std::string& text) {
-  const auto x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  const auto width = decimal_number(text.substr(0, x), std::numeric_limits<int>::max());
-  const auto height = decimal_number(text.substr(x + 1), std::numeric_limits<int>::max());
-  if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
-  return PanelSize{*width, *height};
 }
 
 }  // namespace
@@ -149,7 +133,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                  "planes (bmp2epd's two planes), bwr (a black and a red plane), bw (a black "
                  "plane) or grey4 (2 bits a pixel)")
       ->required()
-      ->check(CLI::IsMember({"planes", "bwr", "bw", "grey4"}));
+      ->check(CLI::IsMember(layout_names()));
   app.add_option("PLANES", planes, "C source written by bmp2epd")->required();
   app.add_option("OUT", out,
                  "the C source to write: with --header, the unit that defines the arrays and "
@@ -208,15 +192,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     return refused(error.what());
   }
 
-  static const std::map<std::string, LayoutKind> kinds = {{"planes", LayoutKind::planes},
-                                                          {"bwr", LayoutKind::bwr},
-                                                          {"bw", LayoutKind::bw},
-                                                          {"grey4", LayoutKind::grey4}};
   static const std::map<std::string, MidGrey> mids = {
       {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
   static const std::map<std::string, RedAs> reds = {
       {"black", RedAs::black}, {"dark-grey", RedAs::dark_grey}, {"white", RedAs::white}};
-  // Numbers in decimal only: "020" is twenty to a person, sixteen to a C-style parser.
   constexpr int most_pad = 65536;
   const auto ink_value = decimal_number(ink, 1);
   if (!ink_value) return refused("--ink: " + ink + " is not 0 or 1");
@@ -230,7 +209,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   }
   CommandLine command;
   command.action = CommandLine::Action::run;
-  command.options.kind = kinds.at(layout);
+  command.options.kind = *layout_kind_named(layout);
   if (const auto line =
           option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
                                      mid_option->count() != 0, red, pad_option->count() != 0);

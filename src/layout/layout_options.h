@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "planes/panel.h"
 #include "platform/platform.h"
 
 namespace bmp2epd {
-
-enum class LayoutKind {
-  planes,  // bmp2epd's own two planes, as they are: for firmware that reads them itself
-  bwr,     // a black and a red plane, 1 bit a pixel each: black/white/red panels
-  bw,      // a black plane, 1 bit a pixel: black/white panels
-  grey4,   // 2 bits a pixel, 3 white to 0 black: four-grey panels
-};
 
 // Where mid grey goes on a 1-bit plane, which has no grey.
 enum class MidGrey {
@@ -47,13 +41,5 @@ struct UnitOptions {
   std::vector<std::string> includes;  // other headers that the header includes
   std::string link_prefix;            // put before every name in the link; may be empty
 };
-
-// The panel's size, which the planes must have where it is given.
-struct PanelSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
-
-const char* layout_name(LayoutKind kind);
 
 }  // namespace bmp2epd

@@ -29,16 +29,6 @@ void put_value(std::span<std::uint8_t> row, std::int64_t x, int bits, unsigned v
 
 }  // namespace
 
-const char* layout_name(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::planes: return "planes";
-    case LayoutKind::bwr: return "bwr";
-    case LayoutKind::bw: return "bw";
-    case LayoutKind::grey4: return "grey4";
-  }
-  return "";
-}
-
 LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& options)
     : planes_(planes), options_(options) {
   const bool turned = options.rotate == 90 || options.rotate == 270;

@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "bmp/bmp_headers.h"
+#include "planes/panel.h"
 #include "planes/plane_layout.h"
 
 namespace bmp2epd {
 
 namespace {
 
-struct Bgr {
-  std::uint8_t b, g, r;
-};
-
-// By grey level, then red.
-constexpr std::array<Bgr, 4> grey_colours = {
-    {{255, 255, 255}, {128, 128, 128}, {64, 64, 64}, {0, 0, 0}}};
-constexpr Bgr red_colour{0, 0, 255};
+// By grey level.
+constexpr std::array<Rgb, 4> grey_colours = {white_colour, mid_grey_colour, dark_grey_colour,
+                                             black_colour};
 
 constexpr std::uint64_t headers_bytes = file_header_bytes + info_header_bytes;
 
@@ -51,7 +47,7 @@ constexpr std::array<FourPixels, four_pixel_entries> make_four_pixel_table() {
       for (std::size_t k = 0; k < pixels_a_group; ++k) {
         const unsigned level = grey >> grey_shift_of(static_cast<std::int64_t>(k)) & 3U;
         const bool is_red = (red >> (3 - k) & 1U) != 0;
-        const Bgr colour = is_red ? red_colour : grey_colours[level];
+        const Rgb colour = is_red ? red_colour : grey_colours[level];
         four.bgr[3 * k] = colour.b;
         four.bgr[3 * k + 1] = colour.g;
         four.bgr[3 * k + 2] = colour.r;

@@ -1,0 +1,67 @@
+#include "planes/panel.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace bmp2epd {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::array<Rgb, 4> planes_colours = {white_colour, mid_grey_colour, black_colour,
+                                               red_colour};
+constexpr std::array<Rgb, 3> bwr_colours = {white_colour, black_colour, red_colour};
+constexpr std::array<Rgb, 2> bw_colours = {white_colour, black_colour};
+constexpr std::array<Rgb, 3> grey4_colours = {white_colour, mid_grey_colour, black_colour};
+
+}  // namespace
+
+const char* layout_name(LayoutKind kind) {
+  switch (kind) {
+    case LayoutKind::planes: return "planes";
+    case LayoutKind::bwr: return "bwr";
+    case LayoutKind::bw: return "bw";
+    case LayoutKind::grey4: return "grey4";
+  }
+  return "";
+}
+
+std::optional<LayoutKind> layout_kind_named(std::string_view name) {
+  for (const LayoutKind kind : layout_kinds) {
+    if (name == layout_name(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::span<const Rgb> colours_shown(LayoutKind kind) {
+  switch (kind) {
+    case LayoutKind::planes: return planes_colours;
+    case LayoutKind::bwr: return bwr_colours;
+    case LayoutKind::bw: return bw_colours;
+    case LayoutKind::grey4: return grey4_colours;
+  }
+  return {};
+}
+
+std::optional<int> decimal_number(const std::string& text, int most) {
+  constexpr std::size_t most_digits = 9;
+  if (text.empty() || text.size() > most_digits || (text[0] == '0' && text.size() > 1) ||
+      !std::all_of(text.begin(), text.end(), is_digit)) {
+    return std::nullopt;
+  }
+  const int value = std::stoi(text);
+  if (value > most) return std::nullopt;
+  return value;
+}
+
+std::optional<PanelSize> panel_size_of(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const auto width = decimal_number(text.substr(0, x), std::numeric_limits<int>::max());
+  const auto height = decimal_number(text.substr(x + 1), std::numeric_limits<int>::max());
+  if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
+  return PanelSize{*width, *height};
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,61 @@
+// The panels that the tools write for, the colours each of them shows, and the size of one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace bmp2epd {
+
+// A panel's kind, and the layout that its display libraries draw.
+enum class LayoutKind {
+  planes,  // bmp2epd's own two planes, as they are: for firmware that reads them itself
+  bwr,     // a black and a red plane, 1 bit a pixel each: black/white/red panels
+  bw,      // a black plane, 1 bit a pixel: black/white panels
+  grey4,   // 2 bits a pixel, 3 white to 0 black: four-grey panels
+};
+
+inline constexpr std::array<LayoutKind, 4> layout_kinds = {LayoutKind::planes, LayoutKind::bwr,
+                                                           LayoutKind::bw, LayoutKind::grey4};
+
+const char* layout_name(LayoutKind kind);
+std::optional<LayoutKind> layout_kind_named(std::string_view name);
+
+// A colour as the panel shows it and as a prepared picture holds it.
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The colours of the classes, each in the middle of its class's channel bands, and what the
+// preview draws for each of them.
+inline constexpr Rgb white_colour{255, 255, 255};
+inline constexpr Rgb mid_grey_colour{128, 128, 128};
+inline constexpr Rgb dark_grey_colour{64, 64, 64};  // grey level 2, which bmp2epd never writes
+inline constexpr Rgb black_colour{0, 0, 0};
+inline constexpr Rgb red_colour{255, 0, 0};
+
+// The classes' colours that a panel of the kind shows as they are. A bwr panel draws mid grey
+// as a checker of black and white, a grey4 panel shows it as its light grey, and panels
+// without red draw red as black.
+std::span<const Rgb> colours_shown(LayoutKind kind);
+
+// The panel's size in pixels.
+struct PanelSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// A whole number in decimal digits alone, without a sign or leading zeros, up to most: "020"
+// is twenty to a person and sixteen to a C-style parser, so neither reading is taken.
+std::optional<int> decimal_number(const std::string& text, int most);
+
+// "<width>x<height>", each a decimal number from 1.
+std::optional<PanelSize> panel_size_of(const std::string& text);
+
+}  // namespace bmp2epd
