@@ -1,5 +1,6 @@
 #include "bmp/bmp_headers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace bmp2epd {
@@ -120,6 +121,35 @@ std::variant<Rgb24Geometry, GeometryFault> rgb24_geometry(const BITMAPINFOHEADER
       .stride = static_cast<std::size_t>(stride),
       .pixel_bytes = static_cast<std::size_t>(pixel_bytes),
   };
+}
+
+std::optional<std::array<std::uint8_t, rgb24_headers_bytes>> rgb24_file_headers(
+    std::int32_t width, std::int32_t height) {
+  constexpr std::int32_t pixels_a_metre = 2835;  // 72 dpi
+  const std::uint64_t pixel_bytes =
+      rgb24_stride(static_cast<std::uint64_t>(width)) * static_cast<std::uint64_t>(height);
+  if (pixel_bytes > std::numeric_limits<std::uint32_t>::max() - rgb24_headers_bytes) {
+    return std::nullopt;
+  }
+  BITMAPFILEHEADER file_header;
+  file_header.bfType = bmp_mark;
+  file_header.bfSize = static_cast<std::uint32_t>(rgb24_headers_bytes + pixel_bytes);
+  file_header.bfOffBits = static_cast<std::uint32_t>(rgb24_headers_bytes);
+  BITMAPINFOHEADER info;
+  info.biSize = info_header_bytes;
+  info.biWidth = width;
+  info.biHeight = height;  // positive: bottom-up
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<std::uint32_t>(pixel_bytes);
+  info.biXPelsPerMeter = pixels_a_metre;
+  info.biYPelsPerMeter = pixels_a_metre;
+  std::array<std::uint8_t, rgb24_headers_bytes> bytes{};
+  const auto file_bytes = file_header_to_bytes(file_header);
+  const auto info_bytes = info_header_to_bytes(info);
+  std::copy(file_bytes.begin(), file_bytes.end(), bytes.begin());
+  std::copy(info_bytes.begin(), info_bytes.end(), bytes.begin() + file_header_bytes);
+  return bytes;
 }
 
 }  // namespace bmp2epd

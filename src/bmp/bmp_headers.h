@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -86,6 +87,12 @@ std::array<std::uint8_t, info_header_bytes> info_header_to_bytes(const BITMAPINF
 inline constexpr std::uint64_t rgb24_stride(std::uint64_t width) {
   return (3 * width + 3) & ~std::uint64_t{3};
 }
+
+// The 54 bytes that begin a bottom-up 24-bit BMP file of width x height pixels, at 72 dpi, or
+// nothing where its rows would not fit the file's 32-bit sizes (4 GiB).
+inline constexpr std::size_t rgb24_headers_bytes = file_header_bytes + info_header_bytes;
+std::optional<std::array<std::uint8_t, rgb24_headers_bytes>> rgb24_file_headers(
+    std::int32_t width, std::int32_t height);
 
 // Where an uncompressed 24-bit picture keeps its pixels.
 struct Rgb24Geometry {

@@ -18,8 +18,6 @@ namespace {
 constexpr std::array<Rgb, 4> grey_colours = {white_colour, mid_grey_colour, dark_grey_colour,
                                              black_colour};
 
-constexpr std::uint64_t headers_bytes = file_header_bytes + info_header_bytes;
-
 // Four pixels at a time: a grey byte and the four red bits of the same pixels, the leftmost in
 // the highest bit, give the pixels' colours and how many of them fall in each class.
 struct FourPixels {
@@ -126,30 +124,15 @@ void draw_row_bgr(const SourcePlanes& planes, std::size_t y, std::span<std::uint
 
 bool fits_a_bmp(const SourcePlanes& planes) {
   return stride_of(planes) * static_cast<std::uint64_t>(planes.height) <=
-         std::numeric_limits<std::uint32_t>::max() - headers_bytes;
+         std::numeric_limits<std::uint32_t>::max() - rgb24_headers_bytes;
 }
 
 Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
   const std::uint64_t stride = stride_of(planes);
   const auto height = static_cast<std::size_t>(planes.height);
   const auto width = static_cast<std::size_t>(planes.width);
-  const auto pixel_bytes = static_cast<std::uint32_t>(stride * height);
-
-  BITMAPFILEHEADER file_header;
-  file_header.bfType = bmp_mark;
-  file_header.bfSize = static_cast<std::uint32_t>(headers_bytes + pixel_bytes);
-  file_header.bfOffBits = static_cast<std::uint32_t>(headers_bytes);
-  BITMAPINFOHEADER info;
-  info.biSize = info_header_bytes;
-  info.biWidth = planes.width;
-  info.biHeight = planes.height;  // positive: bottom-up
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = pixel_bytes;
-  info.biXPelsPerMeter = 2835;  // 72 dpi
-  info.biYPelsPerMeter = 2835;
-  if (auto written = write_all(out, file_header_to_bytes(file_header)); !written) return written;
-  if (auto written = write_all(out, info_header_to_bytes(info)); !written) return written;
+  const auto headers = rgb24_file_headers(planes.width, planes.height);
+  if (auto written = write_all(out, *headers); !written) return written;
 
   // Rows go out in pieces of about a megabyte; a row's padding bytes stay zero.
   const auto row_bytes = static_cast<std::size_t>(stride);
