@@ -1,0 +1,131 @@
+#include "prepare/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <vector>
+
+namespace bmp2epd {
+
+namespace {
+
+constexpr std::array<Dither, 3> dithers = {Dither::none, Dither::floyd_steinberg,
+                                           Dither::atkinson};
+
+PrepareCommand refused(std::string line) {
+  PrepareCommand command;
+  command.action = PrepareCommand::Action::refused;
+  command.text = std::move(line);
+  return command;
+}
+
+std::vector<std::string> panel_names() {
+  std::vector<std::string> names;
+  for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
+  return names;
+}
+
+std::vector<std::string> dither_names() {
+  std::vector<std::string> names;
+  for (const Dither dither : dithers) names.emplace_back(dither_name(dither));
+  return names;
+}
+
+}  // namespace
+
+const char* dither_name(Dither dither) {
+  switch (dither) {
+    case Dither::none: return "none";
+    case Dither::floyd_steinberg: return "floyd-steinberg";
+    case Dither::atkinson: return "atkinson";
+  }
+  return "";
+}
+
+PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
+  CLI::App app{
+      "Makes a picture ready for a panel: a 24-bit BMP in the panel's colours, which bmp2epd "
+      "converts as it looks.",
+      "bmp2epd-prepare"};
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", "bmp2epd-prepare " BMP2EPD_VERSION);
+
+  std::string picture;
+  std::string out;
+  std::string size;
+  std::string rotate = "0";
+  std::string panel = "planes";
+  std::string dither = "none";
+  bool contain = false;
+  app.add_option("PICTURE", picture, "PNG, JPEG, GIF (its first frame), BMP, TGA or PNM")
+      ->required();
+  app.add_option("OUT", out, "the 24-bit BMP file to write")->required();
+  auto* size_option =
+      app.add_option("--size", size,
+                     "the panel's size, WIDTHxHEIGHT: the picture fills it, centred, and what "
+                     "is left over is cut (default: the picture's own size)");
+  app.add_flag("--contain", contain,
+               "with --size: the whole picture fits inside the panel, the rest white");
+  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270");
+  app.add_option("--for", panel,
+                 "the panel's colours: planes (white, mid grey, black and red; the default), "
+                 "bwr (white, black, red), bw (white, black) or grey4 (white, light grey, "
+                 "black)")
+      ->check(CLI::IsMember(panel_names()));
+  app.add_option("--dither", dither,
+                 "none (each pixel its nearest colour; the default), floyd-steinberg or "
+                 "atkinson")
+      ->check(CLI::IsMember(dither_names()));
+
+  std::vector<std::string> words;
+  for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
+  std::vector<const char*> argv{"bmp2epd-prepare"};
+  for (const auto& word : words) argv.push_back(word.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    PrepareCommand command;
+    command.action = PrepareCommand::Action::help;
+    command.text = app.help();
+    return command;
+  } catch (const CLI::CallForVersion&) {
+    PrepareCommand command;
+    command.action = PrepareCommand::Action::version;
+    command.text = "bmp2epd-prepare " BMP2EPD_VERSION;
+    return command;
+  } catch (const CLI::ParseError& error) {
+    return refused(error.what());
+  }
+
+  PrepareCommand command;
+  command.action = PrepareCommand::Action::run;
+  const auto rotate_value = decimal_number(rotate, 270);
+  if (!rotate_value || *rotate_value % 90 != 0) {
+    return refused("--rotate: " + rotate + " is not 0, 90, 180 or 270");
+  }
+  command.options.rotate = *rotate_value;
+  if (size_option->count() != 0) {
+    command.options.size = panel_size_of(size);
+    if (!command.options.size) {
+      return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");
+    }
+    if (command.options.size->width * command.options.size->height > most_picture_pixels) {
+      return refused("--size: " + size + " is more pixels than the " +
+                     std::to_string(most_picture_pixels) + " that a picture may have");
+    }
+  }
+  if (contain) {
+    if (!command.options.size) return refused("--contain: fits the picture to --size, which is not given");
+    command.options.fit = Fit::contain;
+  }
+  command.options.panel = *layout_kind_named(panel);
+  for (const Dither d : dithers) {
+    if (dither == dither_name(d)) command.options.dither = d;
+  }
+  command.picture = utf8_to_native(picture);
+  command.out = utf8_to_native(out);
+  if (picture.empty()) return refused("PICTURE: the path is empty");
+  if (out.empty()) return refused("OUT: the path is empty");
+  return command;
+}
+
+}  // namespace bmp2epd

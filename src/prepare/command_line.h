@@ -1,0 +1,43 @@
+// bmp2epd-prepare's command line: what it asks for, or why it cannot be run.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "planes/panel.h"
+#include "platform/platform.h"
+#include "prepare/dithering.h"
+#include "prepare/fitting.h"
+
+namespace bmp2epd {
+
+struct PrepareOptions {
+  std::optional<PanelSize> size;  // the picture's own size where not given
+  Fit fit = Fit::cover;
+  int rotate = 0;  // clockwise, before fitting
+  LayoutKind panel = LayoutKind::planes;
+  Dither dither = Dither::none;
+};
+
+struct PrepareCommand {
+  enum class Action {
+    run,      // options, picture and out are set
+    help,     // text is the help
+    version,  // text is the version line
+    refused,  // text is the line that names what is wrong
+  };
+  Action action = Action::refused;
+  std::string text;
+  PrepareOptions options;
+  NativeString picture;
+  NativeString out;
+};
+
+// The arguments after the program name: options (--size, --contain, --rotate, --for, --dither,
+// --help, --version) and PICTURE and OUT.
+PrepareCommand read_prepare_command(std::span<const NativeChar* const> args);
+
+const char* dither_name(Dither dither);
+
+}  // namespace bmp2epd

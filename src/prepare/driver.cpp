@@ -1,0 +1,133 @@
+#include "prepare/driver.h"
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "bmp/bmp_headers.h"
+#include "platform/output_file.h"
+#include "prepare/command_line.h"
+#include "prepare/dithering.h"
+#include "prepare/fitting.h"
+#include "prepare/messages.h"
+#include "prepare/picture.h"
+
+namespace bmp2epd {
+
+namespace {
+
+using prepare::Doing;
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 1;
+constexpr std::size_t read_piece_bytes = std::size_t{1} << 20;
+
+struct FileBytes {
+  std::vector<std::uint8_t> bytes;
+  bool too_large = false;
+};
+
+// The whole file, in pieces: a pipe has no size to ask for first.
+Result<FileBytes, SystemError> read_picture_file(const NativeChar* path) {
+  auto file = open_file(path, OpenMode::read_binary);
+  if (!file) return file.error();
+  FileBytes read;
+  for (;;) {
+    const std::size_t had = read.bytes.size();
+    read.bytes.resize(had + read_piece_bytes);
+    const auto got = read_up_to(
+        file->get(), std::span(reinterpret_cast<char*>(read.bytes.data() + had), read_piece_bytes));
+    if (!got) return got.error();
+    read.bytes.resize(had + *got);
+    if (read.bytes.size() > most_picture_file_bytes) {
+      read.too_large = true;
+      return read;
+    }
+    if (*got == 0) return read;
+  }
+}
+
+// Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes.
+Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture) {
+  const auto headers = rgb24_file_headers(static_cast<std::int32_t>(picture.width),
+                                          static_cast<std::int32_t>(picture.height));
+  if (auto written = write_all(out, *headers); !written) return written;
+  const auto width = static_cast<std::size_t>(picture.width);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb24_stride(width)), 0);
+  for (std::int64_t y = picture.height - 1; y >= 0; --y) {
+    const std::uint8_t* indices = picture.indices.data() + static_cast<std::size_t>(y) * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      const Rgb colour = picture.colours[indices[x]];
+      row[3 * x] = colour.b;
+      row[3 * x + 1] = colour.g;
+      row[3 * x + 2] = colour.r;
+    }
+    if (auto written = write_all(out, std::span<const std::uint8_t>(row)); !written) {
+      return written;
+    }
+  }
+  return {};
+}
+
+int prepare_picture(const PrepareCommand& command, const prepare::Console& console) {
+  const NativeChar* picture_path = command.picture.c_str();
+  const NativeChar* out_path = command.out.c_str();
+  // Replacing the picture with its prepared self would lose it for good.
+  if (same_file(picture_path, out_path)) {
+    console.output_is_picture(out_path);
+    return exit_failure;
+  }
+  const auto file = read_picture_file(picture_path);
+  if (!file) {
+    console.errno_line(file.error().error_number, Doing::reading_the_picture, picture_path);
+    return exit_failure;
+  }
+  if (file->too_large) {
+    console.file_too_large(picture_path);
+    return exit_failure;
+  }
+  auto decoded = decode_picture(file->bytes);
+  if (!decoded) {
+    console.picture_fault(picture_path, decoded.error());
+    return exit_failure;
+  }
+  Picture picture = turned(*decoded, command.options.rotate);
+  if (command.options.size) picture = fitted(picture, *command.options.size, command.options.fit);
+  const PanelPicture prepared =
+      in_panel_colours(picture, command.options.panel, command.options.dither);
+
+  auto output = OutputFile::open(out_path, OpenMode::write_binary);
+  if (!output) {
+    console.errno_line(output.error().error_number, Doing::opening_the_output, out_path);
+    return exit_failure;
+  }
+  Status<SystemError> written = write_bmp(output->stream(), prepared);
+  if (written) written = output->commit(RunEnd::finished);
+  if (!written) {
+    console.errno_line(written.error().error_number, Doing::writing_the_output, out_path);
+    return exit_failure;
+  }
+  console.wrote(out_path, prepared.width, prepared.height, command.options);
+  return exit_success;
+}
+
+}  // namespace
+
+int run_prepare(std::span<const NativeChar* const> args, std::FILE* console_file) {
+  const prepare::Console console(console_file);
+  try {
+    const PrepareCommand command = read_prepare_command(args.empty() ? args : args.subspan(1));
+    switch (command.action) {
+      case PrepareCommand::Action::help:
+      case PrepareCommand::Action::version: console.text(command.text); return exit_success;
+      case PrepareCommand::Action::refused: console.refused(command.text); return exit_failure;
+      case PrepareCommand::Action::run: break;
+    }
+    return prepare_picture(command, console);
+  } catch (const std::bad_alloc&) {
+    console.out_of_memory();
+    return exit_failure;
+  }
+}
+
+}  // namespace bmp2epd

@@ -1,0 +1,23 @@
+// Turning a picture and fitting it to the panel.
+#pragma once
+
+#include <optional>
+
+#include "planes/panel.h"
+#include "prepare/picture.h"
+
+namespace bmp2epd {
+
+enum class Fit {
+  cover,    // fills the panel, centred, and cuts what is left over
+  contain,  // fits inside the panel, centred, the rest white
+};
+
+// Clockwise by 0, 90, 180 or 270 degrees.
+Picture turned(const Picture& picture, int degrees);
+
+// The picture scaled to the panel's size in linear light, transparency kept. A picture of the
+// panel's size already is kept pixel for pixel.
+Picture fitted(const Picture& picture, const PanelSize& panel, Fit fit);
+
+}  // namespace bmp2epd

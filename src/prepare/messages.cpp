@@ -1,0 +1,83 @@
+#include "prepare/messages.h"
+
+#include <cinttypes>
+
+namespace bmp2epd::prepare {
+
+namespace {
+
+const char* doing_text(Doing doing) {
+  switch (doing) {
+    case Doing::reading_the_picture: return "reading the picture";
+    case Doing::opening_the_output: return "opening the output";
+    case Doing::writing_the_output: return "writing the output";
+  }
+  return "";
+}
+
+}  // namespace
+
+void Console::text(const std::string& text) const {
+  std::fprintf(out_, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+}
+
+void Console::refused(const std::string& why) const {
+  std::fprintf(out_, "Error: %s (--help shows the options)\n", why.c_str());
+}
+
+void Console::picture_fault(NativeStringView picture_path, const PictureFault& fault) const {
+  const PrintedText picture(picture_path);
+  switch (fault.reason) {
+    case PictureFault::Reason::not_a_picture:
+      std::fprintf(out_,
+                   "Error: \"%.*s\" is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, "
+                   "BMP, TGA or PNM)\n",
+                   picture.size(), picture.data());
+      return;
+    case PictureFault::Reason::too_large:
+      std::fprintf(out_,
+                   "Error: \"%.*s\" is %" PRId64 " x %" PRId64
+                   " pixels, more than the %" PRId64 " that a picture may have\n",
+                   picture.size(), picture.data(), fault.width, fault.height,
+                   most_picture_pixels);
+      return;
+    case PictureFault::Reason::damaged:
+      std::fprintf(out_, "Error: \"%.*s\" cannot be decoded: %s\n", picture.size(),
+                   picture.data(), fault.detail.c_str());
+      return;
+  }
+}
+
+void Console::file_too_large(NativeStringView picture_path) const {
+  const PrintedText picture(picture_path);
+  std::fprintf(out_, "Error: \"%.*s\" is larger than the %" PRIu64 " bytes that a picture may have\n",
+               picture.size(), picture.data(), most_picture_file_bytes);
+}
+
+void Console::output_is_picture(NativeStringView out_path) const {
+  const PrintedText out(out_path);
+  std::fprintf(out_, "Error: the output is the picture: \"%.*s\"\n", out.size(), out.data());
+}
+
+void Console::wrote(NativeStringView out_path, std::int64_t width, std::int64_t height,
+                    const PrepareOptions& options) const {
+  const PrintedText out(out_path);
+  const std::string dithered = options.dither == Dither::none
+                                   ? std::string("not dithered")
+                                   : "dithered (" + std::string(dither_name(options.dither)) + ")";
+  std::fprintf(out_, "Wrote %.*s: %" PRId64 " x %" PRId64 " pixels in the %s panel's colours, %s\n",
+               out.size(), out.data(), width, height, layout_name(options.panel),
+               dithered.c_str());
+}
+
+void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
+  const PrintedText shown(path);
+  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
+               doing_text(doing), shown.size(), shown.data());
+}
+
+void Console::out_of_memory() const {
+  std::fprintf(out_, "Error: not enough memory for this picture\n");
+}
+
+}  // namespace bmp2epd::prepare

@@ -1,0 +1,43 @@
+// A picture of any format that the decoding library reads, decoded into 8-bit RGBA.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace bmp2epd {
+
+// The largest picture held: a 32-megapixel photo. The decoder holds up to 20 bytes a pixel
+// while it works (a 16-bit PNG with transparency), so this is under a gigabyte of memory.
+inline constexpr std::int64_t most_picture_pixels = std::int64_t{32} * 1024 * 1024;
+// The largest file read: four bytes a pixel of the largest picture, the most that any format
+// read here holds uncompressed, with room to spare.
+inline constexpr std::uint64_t most_picture_file_bytes = std::uint64_t{256} * 1024 * 1024;
+
+// Rows top first, 4 bytes a pixel: red, green, blue, alpha.
+struct Picture {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct PictureFault {
+  enum class Reason {
+    not_a_picture,  // of no format that is read here
+    too_large,      // width x height is more than most_picture_pixels
+    damaged,        // detail says what the decoder found
+  };
+  Reason reason = Reason::not_a_picture;
+  std::string detail;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// PNG, JPEG (baseline and progressive), GIF (its first frame), BMP, TGA and PNM (PPM and PGM).
+// The size is checked before the pixels are decoded.
+Result<Picture, PictureFault> decode_picture(std::span<const std::uint8_t> bytes);
+
+}  // namespace bmp2epd
