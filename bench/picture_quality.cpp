@@ -24,9 +24,7 @@ struct Linear {
   std::vector<std::array<double, 3>> pixels;
 };
 
-double linear_of(double v) {
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+double linear_of(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 bool read_linear(const char* path, Linear& out, std::size_t* red_pixels) {
   std::ifstream file(path, std::ios::binary);

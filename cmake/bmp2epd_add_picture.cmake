@@ -1,6 +1,6 @@
 # bmp2epd_add_picture(<target> <name> <picture>
-#                     [SIZE <width>x<height>] [FIT] [ROTATE 0|90|180|270] [DITHER <boolean>]
-#                     [PREVIEW]
+#                     [SIZE <width>x<height>] [FIT | CONTAIN] [ROTATE 0|90|180|270]
+#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PREVIEW]
 #                     [LAYOUT bwr|bw|grey4 [INK 0|1] [MID checker|white|black]
 #                                          [RED black|dark-grey|white] [PAD <n>]] ...)
 #
@@ -11,20 +11,19 @@
 # <name>_read_grey_row and <name>_read_red_row, which read the planes right on every target.
 # Each LAYOUT adds the picture in that display library layout under <name>_<layout>, with the
 # options that follow it, in a unit and a header of its own that <name>.h includes.
-# Whether a picture is prepared with ImageMagick is decided when it is converted: a picture that
-# is not a 24-bit BMP, or one given ROTATE, DITHER or FIT, is. SIZE is the panel's. PREVIEW
+# Whether a picture is prepared with bmp2epd-prepare is decided when it is converted: a picture
+# that is not a 24-bit BMP, or one given ROTATE, DITHER, FIT or CONTAIN, is: filled to SIZE, the
+# panel's (or with CONTAIN fitted inside it), in the colours of PANEL, or else of the one LAYOUT
+# given (the planes' four where there are several or none). PREVIEW
 # writes <name>-preview.bmp beside the header with bmp2epd-preview, and for each layout
 # <name>_<layout>-preview.bmp, what its panel shows.
-# The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview and
-# bmp2epd::bmp2epd-layout: from the installed package, or the ones that a source tree of bmp2epd
+# The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
+# bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones that a source tree of bmp2epd
 # builds. This file only runs them: what they write is theirs.
 
 # The function keeps the policies of this file, whatever its caller's: it was written for these.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21...3.28)
-
-# Where the panel's palette is, for every caller's folder.
-set_property(GLOBAL PROPERTY BMP2EPD_DATA_DIR "${BMP2EPD_DATA_DIR}")
 
 # File systems take 255 bytes a file name.
 set(_bmp2epd_longest_file_name 255)
@@ -98,8 +97,8 @@ function(bmp2epd_add_picture target name picture)
 
   # The arguments in order: a LAYOUT takes the layout options that follow it, up to the next
   # LAYOUT (and any given before the first).
-  set(picture_flags FIT PREVIEW)
-  set(picture_values SIZE ROTATE DITHER)
+  set(picture_flags FIT CONTAIN PREVIEW)
+  set(picture_values SIZE ROTATE DITHER PANEL)
   set(layout_values INK MID RED PAD)
   set(keywords ${picture_flags} ${picture_values} LAYOUT ${layout_values})
   set(layouts "")
@@ -229,6 +228,15 @@ function(bmp2epd_add_picture target name picture)
   if(opt_FIT AND NOT DEFINED opt_SIZE)
     message(FATAL_ERROR "${call}FIT fits the picture to SIZE, which is not given")
   endif()
+  if(opt_CONTAIN AND NOT DEFINED opt_SIZE)
+    message(FATAL_ERROR "${call}CONTAIN fits the picture inside SIZE, which is not given")
+  endif()
+  if(opt_FIT AND opt_CONTAIN)
+    message(FATAL_ERROR "${call}FIT fills the panel and CONTAIN fits inside it: give one")
+  endif()
+  if(DEFINED opt_PANEL AND NOT opt_PANEL MATCHES "^(planes|bwr|bw|grey4)$")
+    message(FATAL_ERROR "${call}PANEL ${opt_PANEL} is not planes, bwr, bw or grey4")
+  endif()
   foreach(kind IN LISTS layouts)
     foreach(option IN LISTS layout_${kind}_given)
       _bmp2epd_check_layout("${call}" ${kind} ${option} "${layout_${kind}_${option}}")
@@ -252,32 +260,25 @@ function(bmp2epd_add_picture target name picture)
                        "${kind} layout of picture \"${name}\"")
   endforeach()
 
-  # ImageMagick is found whenever it is there, so that a picture replaced by one of another
-  # kind is prepared without configuring again; a picture that needs it now stops configuring
-  # where it is missing.
+  # The panel whose colours a prepared picture is given.
+  set(panel planes)
+  list(LENGTH layouts layout_count)
+  if(DEFINED opt_PANEL)
+    set(panel "${opt_PANEL}")
+  elseif(layout_count EQUAL 1)
+    set(panel "${layouts}")
+  endif()
+  # A picture that needs preparing now stops configuring where bmp2epd-prepare is missing; the
+  # build decides again from the picture that it converts.
   set(prepare_always OFF)
-  if(opt_FIT OR DEFINED opt_DITHER OR (DEFINED opt_ROTATE AND NOT opt_ROTATE EQUAL 0))
+  if(opt_FIT OR opt_CONTAIN OR DEFINED opt_DITHER OR
+     (DEFINED opt_ROTATE AND NOT opt_ROTATE EQUAL 0))
     set(prepare_always ON)
   endif()
-  bmp2epd_magick_names("${CMAKE_HOST_WIN32}" names)
-  if(BMP2EPD_IMAGEMAGICK_PATH)
-    find_program(BMP2EPD_MAGICK NAMES ${names} PATHS ${BMP2EPD_IMAGEMAGICK_PATH} NO_DEFAULT_PATH)
-  else()
-    find_program(BMP2EPD_MAGICK NAMES ${names})
-  endif()
-  set(magick "${BMP2EPD_MAGICK}")
-  if(NOT magick)
-    set(magick "")
-  elseif(NOT EXISTS "${magick}" OR IS_DIRECTORY "${magick}")
-    message(FATAL_ERROR "${call}BMP2EPD_MAGICK is \"${magick}\", which is not a program")
-  endif()
-  # At configure time only to stop early where ImageMagick is missing: the build decides again
-  # from the picture that it converts.
   bmp2epd_picture_is_24_bit_bmp("${picture}" is_24_bit_bmp)
-  if((prepare_always OR NOT is_24_bit_bmp) AND magick STREQUAL "")
-    message(FATAL_ERROR "${call}preparing ${picture} needs ImageMagick (magick or convert), "
-                        "which is not installed: apt-get install imagemagick, or set "
-                        "BMP2EPD_MAGICK")
+  if((prepare_always OR NOT is_24_bit_bmp) AND NOT TARGET bmp2epd::bmp2epd-prepare)
+    message(FATAL_ERROR "${call}preparing ${picture} needs bmp2epd::bmp2epd-prepare, which this "
+                        "bmp2epd is built without: build it with stb (libstb-dev)")
   endif()
 
   # The unit is C where the project has C, and C++ otherwise: the header gives every name C
@@ -321,8 +322,6 @@ function(bmp2epd_add_picture target name picture)
   set(status "${folder}/${name}.status")
   set(package_dir "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   set(script "${package_dir}/bmp2epd_convert_picture.cmake")
-  get_property(data_dir GLOBAL PROPERTY BMP2EPD_DATA_DIR)
-  set(palette "${data_dir}/panel-palette.ppm")
 
   set(units "${folder}/${name}.${unit_suffix}")
   set(headers "${folder}/${name}.h")
@@ -334,7 +333,11 @@ function(bmp2epd_add_picture target name picture)
             "-DBMP2EPD_LAYOUT=$<TARGET_FILE:bmp2epd::bmp2epd-layout>")
   set(depends "${picture}" "$<TARGET_FILE:bmp2epd::bmp2epd>"
               "$<TARGET_FILE:bmp2epd::bmp2epd-layout>" "${script}"
-              "${package_dir}/bmp2epd_picture_kind.cmake" "${options_file}" "${palette}")
+              "${package_dir}/bmp2epd_picture_kind.cmake" "${options_file}")
+  if(TARGET bmp2epd::bmp2epd-prepare)
+    list(APPEND tools "-DBMP2EPD_PREPARE=$<TARGET_FILE:bmp2epd::bmp2epd-prepare>")
+    list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-prepare>")
+  endif()
   set(byproducts ${headers} "${folder}/${name}.planes" "${folder}/${name}.picture"
                  "${folder}/${name}.bmp" "${status}")
   if(opt_PREVIEW)
@@ -370,8 +373,8 @@ function(bmp2epd_add_picture target name picture)
 
   # What the conversion depends on besides its files: a change of an option converts again.
   string(JOIN "\n" options "picture=${picture}" "link=${link_prefix}" "size=${opt_SIZE}"
-         "fit=${opt_FIT}"
-         "rotate=${opt_ROTATE}" "dither=${opt_DITHER}" "magick=${magick}"
+         "fit=${opt_FIT}" "contain=${opt_CONTAIN}" "panel=${panel}"
+         "rotate=${opt_ROTATE}" "dither=${opt_DITHER}"
          "preview=${opt_PREVIEW}" "unit=${unit_suffix}" "${layout_options_text}")
   # Written only where it changes, so that an unchanged option converts nothing again.
   file(WRITE "${options_file}.new" "${options}")
@@ -384,7 +387,7 @@ function(bmp2epd_add_picture target name picture)
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
     COMMAND "${CMAKE_COMMAND}" ${tools} "-DNAME=${name}" "-DPICTURE=${picture}"
             "-DFOLDER=${folder}" "-DUNIT_SUFFIX=${unit_suffix}" "-DSTATUS=${status}"
-            "-DMAGICK=${magick}" "-DPALETTE=${palette}" "-DSIZE=${opt_SIZE}" "-DFIT=${opt_FIT}"
+            "-DPANEL=${panel}" "-DSIZE=${opt_SIZE}" "-DFIT=${opt_FIT}" "-DCONTAIN=${opt_CONTAIN}"
             "-DROTATE=${opt_ROTATE}" "-DDITHER=${opt_DITHER}" "-DLAYOUTS=${layouts_argument}"
             "-DLINK_PREFIX=${link_prefix}"
             ${layout_arguments} -P "${script}"

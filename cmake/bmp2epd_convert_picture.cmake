@@ -1,5 +1,6 @@
 # Run at build time by bmp2epd_add_picture for the picture NAME (PICTURE), in FOLDER. It runs the
-# tools and writes nothing of its own: ImageMagick (MAGICK) where the picture must be prepared,
+# tools and writes nothing of its own: bmp2epd-prepare (BMP2EPD_PREPARE) where the picture must
+# be prepared, for the panel PANEL,
 # bmp2epd (BMP2EPD), bmp2epd-layout (BMP2EPD_LAYOUT) for the unit and header of the planes and
 # of each of LAYOUTS, and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok"
 # at the end; before that, a failure is one line on the console.
@@ -47,6 +48,8 @@ macro(run what)
                   ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     error_lines("${output}" errors)
+    # The tools read the copy; the line names the picture that the project gave.
+    string(REPLACE "${copy}" "${PICTURE}" errors "${errors}")
     fail("${what}: ${errors}")
   endif()
 endmacro()
@@ -63,42 +66,33 @@ endif()
 # Prepared where an option asks for it, or where the picture, as it is now, is not a 24-bit BMP.
 bmp2epd_picture_is_24_bit_bmp("${copy}" is_24_bit_bmp)
 set(prepare OFF)
-if(NOT is_24_bit_bmp OR FIT OR NOT DITHER STREQUAL "" OR (ROTATE AND NOT ROTATE EQUAL 0))
+if(NOT is_24_bit_bmp OR FIT OR CONTAIN OR NOT DITHER STREQUAL "" OR
+   (ROTATE AND NOT ROTATE EQUAL 0))
   set(prepare ON)
 endif()
 
-# ImageMagick's part, README's recipe: the first frame, in sRGB (a CMYK JPEG too), transparency
-# on white, turned clockwise, fitted and cut to the panel, mapped onto the panel's four colours,
-# dithered or not, a 24-bit BMP.
+# Turned clockwise, filled or fitted to the panel, transparency on white, in the panel's colours,
+# dithered or not, as a 24-bit BMP.
 set(bmp "${copy}")
 if(prepare)
-  if(MAGICK STREQUAL "")
-    fail("preparing ${PICTURE} needs ImageMagick (magick or convert), which is not installed: "
-         "apt-get install imagemagick, or set BMP2EPD_MAGICK")
+  if(NOT BMP2EPD_PREPARE)
+    fail("preparing ${PICTURE} needs bmp2epd-prepare, which this bmp2epd is built without")
   endif()
   set(bmp "${FOLDER}/${NAME}.bmp")
-  set(arguments "${copy}[0]" -colorspace sRGB -background white -alpha remove -alpha off)
-  if(ROTATE AND NOT ROTATE EQUAL 0)
-    list(APPEND arguments -rotate "${ROTATE}")
+  set(arguments --for "${PANEL}")
+  if(ROTATE)
+    list(APPEND arguments --rotate "${ROTATE}")
   endif()
   if(SIZE)
-    list(APPEND arguments -resize "${SIZE}^" -gravity center -extent "${SIZE}")
+    list(APPEND arguments --size "${SIZE}")
+  endif()
+  if(CONTAIN)
+    list(APPEND arguments --contain)
   endif()
   if(DITHER)
-    list(APPEND arguments -dither FloydSteinberg)
-  else()
-    list(APPEND arguments -dither None)
+    list(APPEND arguments --dither floyd-steinberg)
   endif()
-  list(APPEND arguments -remap "${PALETTE}" -type truecolor "BMP3:${bmp}")
-  execute_process(COMMAND "${MAGICK}" ${arguments} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REGEX REPLACE "\n.*" "" first_line "${output}")
-    if(first_line STREQUAL "")
-      set(first_line "${MAGICK} ended with ${result}")
-    endif()
-    fail("ImageMagick could not prepare ${PICTURE}: ${first_line}")
-  endif()
+  run("${PICTURE}" "${BMP2EPD_PREPARE}" ${arguments} "${copy}" "${bmp}")
 endif()
 
 run("${PICTURE}" "${BMP2EPD}" "${bmp}" "${planes}")

@@ -1,13 +1,3 @@
-# The names that ImageMagick's program goes by on the build host: magick (7), and convert (6)
-# except on Windows, where convert.exe is a system tool of another kind.
-function(bmp2epd_magick_names host_is_windows result)
-  set(names magick)
-  if(NOT host_is_windows)
-    list(APPEND names convert)
-  endif()
-  set(${result} ${names} PARENT_SCOPE)
-endfunction()
-
 # Whether a picture goes to bmp2epd as it is: a 24-bit BMP, by its mark and its bit count.
 # Anything else is prepared first. Used when configuring and again when the picture is converted.
 function(bmp2epd_picture_is_24_bit_bmp file result)

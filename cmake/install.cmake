@@ -1,6 +1,6 @@
 # What `cmake --install` and CPack put where: the programs, their manual pages, and a CMake
-# package (bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview, bmp2epd::bmp2epd-layout and
-# bmp2epd_add_picture).
+# package (bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview, bmp2epd::bmp2epd-layout,
+# bmp2epd::bmp2epd-prepare and bmp2epd_add_picture).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -9,10 +9,12 @@ set(BMP2EPD_DATA_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/bmp2epd")
 
 set(programs bmp2epd bmp2epd-preview)
 set(manual_pages man/bmp2epd.1 man/bmp2epd-preview.1)
-if(TARGET bmp2epd-layout)
-  list(APPEND programs bmp2epd-layout)
-  list(APPEND manual_pages man/bmp2epd-layout.1)
-endif()
+foreach(program bmp2epd-layout bmp2epd-prepare)
+  if(TARGET ${program})
+    list(APPEND programs ${program})
+    list(APPEND manual_pages man/${program}.1)
+  endif()
+endforeach()
 install(TARGETS ${programs} EXPORT bmp2epdTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -8,8 +8,7 @@ namespace bmp2epd {
 
 namespace {
 
-constexpr std::array<Dither, 3> dithers = {Dither::none, Dither::floyd_steinberg,
-                                           Dither::atkinson};
+constexpr std::array<Dither, 3> dithers = {Dither::none, Dither::floyd_steinberg, Dither::atkinson};
 
 PrepareCommand refused(std::string line) {
   PrepareCommand command;
@@ -114,7 +113,8 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
     }
   }
   if (contain) {
-    if (!command.options.size) return refused("--contain: fits the picture to --size, which is not given");
+    if (!command.options.size)
+      return refused("--contain: fits the picture to --size, which is not given");
     command.options.fit = Fit::contain;
   }
   command.options.panel = *layout_kind_named(panel);

@@ -98,8 +98,8 @@ PanelPicture in_panel_colours(const Picture& picture, LayoutKind kind, Dither di
   out.colours = colours_shown(kind);
   out.indices.resize(static_cast<std::size_t>(picture.width * picture.height));
 
-  const bool has_red = std::find(out.colours.begin(), out.colours.end(), red_colour) !=
-                       out.colours.end();
+  const bool has_red =
+      std::find(out.colours.begin(), out.colours.end(), red_colour) != out.colours.end();
   std::vector<Tone> palette;
   Tone least{1, 1};
   Tone most{0, 0};

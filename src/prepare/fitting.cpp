@@ -1,11 +1,11 @@
 #include "prepare/fitting.h"
 
+#include <stb_image_resize.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
-
-#include <stb_image_resize.h>
 
 namespace bmp2epd {
 
@@ -31,15 +31,13 @@ Picture blank(std::int64_t width, std::int64_t height) {
 // weighted by their alpha, so that no dark fringe grows around a transparent edge.
 void scale_into(const Picture& picture, float s0, float t0, float s1, float t1, Picture& out,
                 std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height) {
-  const int scaled = stbir_resize_region(picture.rgba.data(), static_cast<int>(picture.width),
-                             static_cast<int>(picture.height),
-                             static_cast<int>(picture.width * rgba_channels),
-                             out.rgba.data() + pixel_index(left, top, out.width),
-                             static_cast<int>(width), static_cast<int>(height),
-                             static_cast<int>(out.width * rgba_channels), STBIR_TYPE_UINT8,
-                             rgba_channels, alpha_channel, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
-                             STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB,
-                             nullptr, s0, t0, s1, t1);
+  const int scaled = stbir_resize_region(
+      picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height),
+      static_cast<int>(picture.width * rgba_channels),
+      out.rgba.data() + pixel_index(left, top, out.width), static_cast<int>(width),
+      static_cast<int>(height), static_cast<int>(out.width * rgba_channels), STBIR_TYPE_UINT8,
+      rgba_channels, alpha_channel, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+      STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr, s0, t0, s1, t1);
   // The library fails only where it cannot have the memory it works in.
   if (scaled == 0) throw std::bad_alloc();
 }

@@ -35,22 +35,28 @@ void Console::picture_fault(NativeStringView picture_path, const PictureFault& f
                    picture.size(), picture.data());
       return;
     case PictureFault::Reason::too_large:
+      if (fault.width == 0) {
+        std::fprintf(
+            out_, "Error: \"%.*s\" is more pixels than the %" PRId64 " that a picture may have\n",
+            picture.size(), picture.data(), most_picture_pixels);
+        return;
+      }
       std::fprintf(out_,
-                   "Error: \"%.*s\" is %" PRId64 " x %" PRId64
-                   " pixels, more than the %" PRId64 " that a picture may have\n",
-                   picture.size(), picture.data(), fault.width, fault.height,
-                   most_picture_pixels);
+                   "Error: \"%.*s\" is %" PRId64 " x %" PRId64 " pixels, more than the %" PRId64
+                   " that a picture may have\n",
+                   picture.size(), picture.data(), fault.width, fault.height, most_picture_pixels);
       return;
     case PictureFault::Reason::damaged:
-      std::fprintf(out_, "Error: \"%.*s\" cannot be decoded: %s\n", picture.size(),
-                   picture.data(), fault.detail.c_str());
+      std::fprintf(out_, "Error: \"%.*s\" cannot be decoded: %s\n", picture.size(), picture.data(),
+                   fault.detail.c_str());
       return;
   }
 }
 
 void Console::file_too_large(NativeStringView picture_path) const {
   const PrintedText picture(picture_path);
-  std::fprintf(out_, "Error: \"%.*s\" is larger than the %" PRIu64 " bytes that a picture may have\n",
+  std::fprintf(out_,
+               "Error: \"%.*s\" is larger than the %" PRIu64 " bytes that a picture may have\n",
                picture.size(), picture.data(), most_picture_file_bytes);
 }
 
@@ -66,8 +72,7 @@ void Console::wrote(NativeStringView out_path, std::int64_t width, std::int64_t 
                                    ? std::string("not dithered")
                                    : "dithered (" + std::string(dither_name(options.dither)) + ")";
   std::fprintf(out_, "Wrote %.*s: %" PRId64 " x %" PRId64 " pixels in the %s panel's colours, %s\n",
-               out.size(), out.data(), width, height, layout_name(options.panel),
-               dithered.c_str());
+               out.size(), out.data(), width, height, layout_name(options.panel), dithered.c_str());
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {

@@ -32,7 +32,7 @@ struct PictureFault {
   };
   Reason reason = Reason::not_a_picture;
   std::string detail;
-  std::int64_t width = 0;
+  std::int64_t width = 0;  // for too_large, where the decoder says; else 0
   std::int64_t height = 0;
 };
 

@@ -1,0 +1,344 @@
+// bmp2epd-prepare as its users run it: every format it reads gives the panel's colours exactly,
+// transparency comes out white, turning and fitting put each part where it belongs, dithering
+// keeps the picture's brightness in the panel's colours only, and every wrong option or picture
+// is one line, status 1, with the output as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "support/bmp_builder.h"
+#include "support/bmp_pixels.h"
+#include "support/png_writer.h"
+#include "support/shell.h"
+#include "support/test_files.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+ToolRun run_prepare(const std::vector<fs::path>& args) {
+  return run_program(BMP2EPD_PREPARE_EXE, args);
+}
+
+class PrepareTool : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  fs::path out = dir.path() / "out.bmp";
+
+  Picture prepared(const std::vector<fs::path>& args) {
+    const auto run = run_prepare(args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto picture = read_24bit_bmp(out);
+    EXPECT_TRUE(picture.has_value());
+    return picture.value_or(Picture{});
+  }
+};
+
+RgbaPicture filled(std::int32_t width, std::int32_t height,
+                   Rgba (*pixel)(std::int32_t, std::int32_t)) {
+  RgbaPicture picture{width, height, {}};
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
+  }
+  return picture;
+}
+
+// Columns of 8 pixels: white, mid grey, black, red.
+Rgba four_columns(std::int32_t x, std::int32_t) {
+  constexpr Rgba colours[] = {
+      {255, 255, 255, 255}, {128, 128, 128, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}};
+  return colours[x / 8 % 4];
+}
+
+Rgb column_colour(std::int32_t x) {
+  const Rgba c = four_columns(x, 0);
+  return {c.r, c.g, c.b};
+}
+
+TEST_F(PrepareTool, HelpAndVersion) {
+  const auto help = run_prepare({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: bmp2epd-prepare [OPTIONS] PICTURE OUT"), std::string::npos);
+  for (const char* option : {"--size", "--contain", "--rotate", "--for", "--dither"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  const auto version = run_prepare({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, platform_text("bmp2epd-prepare 1.0\n"));
+}
+
+TEST_F(PrepareTool, APictureOfThePanelsColoursKeepsEveryPixel) {
+  const fs::path picture = dir.path() / "columns.png";
+  write_png(picture, filled(32, 3, four_columns));
+  const auto run = run_prepare({picture, out});
+  EXPECT_EQ(run.output, platform_text("Wrote " + out.string() +
+                                      ": 32 x 3 pixels in the planes panel's colours, not "
+                                      "dithered\n"));
+  const Picture got = *read_24bit_bmp(out);
+  ASSERT_EQ(got.width, 32);
+  ASSERT_EQ(got.height, 3);
+  for (std::int32_t y = 0; y < 3; ++y) {
+    for (std::int32_t x = 0; x < 32; ++x) ASSERT_EQ(got.at(x, y), column_colour(x)) << x;
+  }
+  // bmp2epd takes it as it is.
+  EXPECT_EQ(run_tool({out, dir.path() / "columns.c"}).status, 0);
+}
+
+TEST_F(PrepareTool, TransparencyIsLaidOnWhite) {
+  const fs::path picture = dir.path() / "logo.png";
+  write_png(picture, filled(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
+              if (x < 8) return {0, 0, 0, 0};  // black, but not there at all
+              return {255, 0, 0, 255};
+            }));
+  const Picture got = prepared({picture, out});
+  for (std::int32_t x = 0; x < 16; ++x) EXPECT_EQ(got.at(x, 1), x < 8 ? white : red) << x;
+}
+
+// Four quadrants of 16 x 8 pixels: white, red / black, mid grey.
+Rgba quadrants(std::int32_t x, std::int32_t y) {
+  if (y < 8) return x < 16 ? Rgba{255, 255, 255, 255} : Rgba{255, 0, 0, 255};
+  return x < 16 ? Rgba{0, 0, 0, 255} : Rgba{128, 128, 128, 255};
+}
+
+struct Placement {
+  std::vector<std::string> options;
+  std::int32_t width, height;
+  // Points well inside each part, and the colour there.
+  std::vector<std::tuple<std::int32_t, std::int32_t, Rgb>> points;
+};
+
+TEST_F(PrepareTool, TurningAndFittingPutEachPartWhereItBelongs) {
+  const fs::path picture = dir.path() / "quadrants.png";
+  write_png(picture, filled(32, 16, quadrants));
+  const Placement placements[] = {
+      // Clockwise: the left column becomes the top row, its bottom on the left.
+      {{"--rotate", "90"},
+       16,
+       32,
+       {{4, 4, black}, {12, 4, white}, {4, 28, mid_grey}, {12, 28, red}}},
+      {{"--rotate", "180"}, 32, 16, {{4, 4, mid_grey}, {28, 12, white}}},
+      {{"--rotate", "270"}, 16, 32, {{4, 4, red}, {12, 28, black}}},
+      // Filled and cut: the middle of the picture at half its size.
+      {{"--size", "8x8"}, 8, 8, {{1, 1, white}, {6, 1, red}, {1, 6, black}, {6, 6, mid_grey}}},
+      // A square panel takes the middle 16 columns, at the picture's own scale.
+      {{"--size", "16x16"}, 16, 16, {{2, 2, white}, {13, 2, red}, {2, 13, black}}},
+      // Inside a square panel: white above and below.
+      {{"--size", "64x64", "--contain"},
+       64,
+       64,
+       {{32, 4, white},
+        {8, 24, white},
+        {56, 24, red},
+        {8, 40, black},
+        {56, 40, mid_grey},
+        {32, 60, white}}},
+      // Turned, then fitted.
+      {{"--rotate", "90", "--size", "8x16"}, 8, 16, {{6, 2, white}, {2, 14, mid_grey}}},
+  };
+  for (const auto& placement : placements) {
+    std::vector<fs::path> args(placement.options.begin(), placement.options.end());
+    SCOPED_TRACE(args.front().string() + " " + args[1].string());
+    args.insert(args.end(), {picture, out});
+    const Picture got = prepared(args);
+    ASSERT_EQ(got.width, placement.width);
+    ASSERT_EQ(got.height, placement.height);
+    for (const auto& [x, y, colour] : placement.points) {
+      EXPECT_EQ(got.at(x, y), colour) << x << ", " << y;
+    }
+  }
+}
+
+// The fraction of the light that a picture gives, as the eye adds its pixels up.
+double mean_light(const Picture& picture) {
+  double total = 0;
+  for (const Rgb& p : picture.pixels) {
+    const double v = p.g / 255.0;
+    total += v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  return total / static_cast<double>(picture.pixels.size());
+}
+
+TEST_F(PrepareTool, DitheringKeepsThePicturesLightInThePanelsColoursOnly) {
+  // sRGB 188 gives half the light of white.
+  const fs::path grey = dir.path() / "grey.png";
+  write_png(grey, filled(64, 64, [](std::int32_t, std::int32_t) {
+              return Rgba{188, 188, 188, 255};
+            }));
+  const std::map<std::string, std::set<std::tuple<int, int, int>>> colours = {
+      {"bw", {{255, 255, 255}, {0, 0, 0}}},
+      {"bwr", {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}}},
+      {"grey4", {{255, 255, 255}, {128, 128, 128}, {0, 0, 0}}},
+      {"planes", {{255, 255, 255}, {128, 128, 128}, {0, 0, 0}, {255, 0, 0}}}};
+  for (const auto& [panel, shown] : colours) {
+    for (const char* dither : {"floyd-steinberg", "atkinson"}) {
+      SCOPED_TRACE(panel + " " + dither);
+      const Picture got = prepared({"--for", panel, "--dither", dither, grey, out});
+      // Atkinson lets a quarter of the error go, so it drifts toward the nearer colour.
+      EXPECT_NEAR(mean_light(got), 0.5, std::string(dither) == "atkinson" ? 0.08 : 0.01);
+      for (const Rgb& p : got.pixels) {
+        ASSERT_EQ(shown.count({p.r, p.g, p.b}), 1U) << int{p.r} << " " << int{p.g};
+      }
+    }
+  }
+  // Undithered, a flat picture stays flat.
+  const Picture flat = prepared({"--for", "bw", grey, out});
+  EXPECT_TRUE(std::all_of(flat.pixels.begin(), flat.pixels.end(),
+                          [&](const Rgb& p) { return p == flat.pixels[0]; }));
+}
+
+TEST_F(PrepareTool, RedGoesDarkOnPanelsWithoutRed) {
+  const fs::path picture = dir.path() / "red.png";
+  write_png(picture, filled(8, 8, [](std::int32_t, std::int32_t) { return Rgba{255, 0, 0, 255}; }));
+  for (const char* panel : {"bw", "grey4"}) {
+    const Picture got = prepared({"--for", panel, "--dither", "floyd-steinberg", picture, out});
+    // Red gives a fifth of white's light: mostly black.
+    EXPECT_NEAR(mean_light(got), 0.21, 0.05) << panel;
+    EXPECT_EQ(std::count(got.pixels.begin(), got.pixels.end(), red), 0) << panel;
+  }
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string line;
+};
+
+TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
+  const fs::path picture = dir.path() / "columns.png";
+  write_png(picture, filled(8, 8, four_columns));
+  write_file(out, std::string("the last good picture"));
+  const std::string p = picture.string();
+  const std::string o = out.string();
+  const Refusal refusals[] = {
+      {{}, "PICTURE is required"},
+      {{p}, "OUT is required"},
+      {{"--for", "rgb", p, o}, "--for: rgb not in {planes,bwr,bw,grey4}"},
+      {{"--dither", "ordered", p, o}, "--dither: ordered not in {none,floyd-steinberg,atkinson}"},
+      {{"--rotate", "45", p, o}, "--rotate: 45 is not 0, 90, 180 or 270"},
+      {{"--rotate", "090", p, o}, "--rotate: 090 is not 0, 90, 180 or 270"},
+      {{"--size", "296", p, o}, "--size: 296 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "0x128", p, o}, "--size: 0x128 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "20000x20000", p, o},
+       "--size: 20000x20000 is more pixels than the 33554432 that a picture may have"},
+      {{"--contain", p, o}, "--contain: fits the picture to --size, which is not given"},
+      {{"--frame", p, o}, "The following argument was not expected: --frame"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.line);
+    const auto run = run_prepare(std::vector<fs::path>(refusal.args.begin(), refusal.args.end()));
+    EXPECT_EQ(run.output,
+              platform_text("Error: " + refusal.line + " (--help shows the options)\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(out), "the last good picture");
+  }
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& path) {
+  const std::string text = read_file(path);
+  return {text.begin(), text.end()};
+}
+
+TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
+  const fs::path png = dir.path() / "columns.png";
+  write_png(png, filled(64, 64, four_columns));
+  const auto whole = bytes_of(png);
+  // Declared 20000 x 20000: refused before its pixels are decoded.
+  auto huge = whole;
+  for (const std::size_t at : {18U, 22U}) huge[at] = 0x4E, huge[at + 1] = 0x20;  // 20000
+  write_file(dir.path() / "huge.png", huge);
+  auto huge_bmp = make_bmp(picture_from_rows({"WR", "GK"}));
+  for (const std::size_t at : {18U, 22U}) huge_bmp[at] = 0x20, huge_bmp[at + 1] = 0x4E;  // 20000
+  write_file(dir.path() / "huge.bmp", huge_bmp);
+  write_file(dir.path() / "cut.png", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 120));
+  write_file(dir.path() / "notes.txt", std::string("not a picture\n"));
+  // An uncompressed format read as if zeros followed its end: cut short, it is refused too.
+  write_file(dir.path() / "cut.ppm", std::string("P6\n4 4\n255\nabcdef"));
+  write_file(out, std::string("the last good picture"));
+  const auto shown = [&](const char* name) { return "\"" + (dir.path() / name).string() + "\""; };
+  const std::pair<const char*, std::string> cases[] = {
+      {"huge.png",
+       "Error: " + shown("huge.png") + " is more pixels than the 33554432 that a picture may have"},
+      {"huge.bmp", "Error: " + shown("huge.bmp") +
+                       " is 20000 x 20000 pixels, more than the 33554432 that a picture may have"},
+      {"cut.png", "Error: " + shown("cut.png") + " cannot be decoded: "},
+      {"cut.ppm",
+       "Error: " + shown("cut.ppm") + " cannot be decoded: the file ends before its picture does"},
+      {"notes.txt", "Error: " + shown("notes.txt") +
+                        " is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, BMP, TGA "
+                        "or PNM)"},
+      {"absent.png", "Error# 2: " + std::string(std::strerror(2)) +
+                         " reading the picture: " + shown("absent.png")},
+  };
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    const auto run = run_prepare({dir.path() / name, out});
+    EXPECT_EQ(run.output.rfind(platform_text(line), 0), 0U) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(out), "the last good picture");
+  }
+  // Never the picture itself.
+  const auto same = run_prepare({png, png});
+  EXPECT_EQ(same.output,
+            platform_text("Error: the output is the picture: \"" + png.string() + "\"\n"));
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(bytes_of(png), whole);
+}
+
+#ifndef _WIN32
+// Pillow writes the formats that the project has no writer of.
+std::string python_with_pillow() {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) {
+      return python;
+    }
+  }
+  return "";
+}
+
+TEST_F(PrepareTool, EveryFormatGivesThePanelsColoursExactly) {
+  const std::string python = python_with_pillow();
+  if (python.empty()) GTEST_SKIP() << "the formats are written with Pillow (python3-pil)";
+  const fs::path script = dir.path() / "write.py";
+  // Columns of 8: white, mid grey, black, red; 16 rows, so that JPEG's blocks hold one colour.
+  write_file(script, std::string(R"(import sys
+from PIL import Image
+folder = sys.argv[1]
+colours = [(255, 255, 255), (128, 128, 128), (0, 0, 0), (255, 0, 0)]
+picture = Image.new("RGB", (32, 16))
+picture.putdata([colours[x // 8] for y in range(16) for x in range(32)])
+picture.save(f"{folder}/p.png")
+picture.save(f"{folder}/p.jpg", quality=95, subsampling=0)
+picture.save(f"{folder}/p.gif")
+picture.convert("P").save(f"{folder}/p8.bmp")
+picture.save(f"{folder}/p.tga")
+picture.save(f"{folder}/p.ppm")
+picture.convert("L").save(f"{folder}/p.pgm")
+picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
+)"));
+  ASSERT_TRUE(run_logged(python + " " + shell_quoted(script) + " " + shell_quoted(dir.path()),
+                         dir.path() / "python.log"));
+  for (const char* name :
+       {"p.png", "p.jpg", "p.gif", "p8.bmp", "p.tga", "p.ppm", "p.pgm", "p32.tga"}) {
+    SCOPED_TRACE(name);
+    const Picture got = prepared({dir.path() / name, out});
+    ASSERT_EQ(got.width, 32);
+    ASSERT_EQ(got.height, 16);
+    const bool grey_only = std::string(name) == "p.pgm";
+    for (std::int32_t y = 0; y < 16; ++y) {
+      for (std::int32_t x = 0; x < 32; ++x) {
+        // In grey, red is as dark as it is light: black.
+        const Rgb expected = grey_only && x >= 24 ? black : column_colour(x);
+        ASSERT_EQ(got.at(x, y), expected) << x << ", " << y;
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
