@@ -259,7 +259,11 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
   // An uncompressed format read as if zeros followed its end: cut short, it is refused too.
   write_file(dir.path() / "cut.ppm", std::string("P6\n4 4\n255\nabcdef"));
   write_file(out, std::string("the last good picture"));
-  const auto shown = [&](const char* name) { return "\"" + (dir.path() / name).string() + "\""; };
+  const auto shown = [&](const char* name) {
+    std::string text = "\"";
+    text += (dir.path() / name).string();
+    return text + "\"";
+  };
   const std::pair<const char*, std::string> cases[] = {
       {"huge.png",
        "Error: " + shown("huge.png") + " is more pixels than the 33554432 that a picture may have"},
