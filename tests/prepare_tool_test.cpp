@@ -10,8 +10,10 @@
 #include <map>
 #include <set>
 
+#include "prepare/driver.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_pixels.h"
+#include "support/in_process.h"
 #include "support/png_writer.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -344,5 +346,67 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
   }
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// A run of the driver in this process: the sweeps below start it hundreds of times.
+test::ToolRun prepare_in_process(const std::vector<fs::path>& args) {
+  const test::CapturedConsole console;
+  const test::Arguments arguments("bmp2epd-prepare", args);
+  test::ToolRun run;
+  run.status = bmp2epd::run_prepare(arguments.argv(), console.stream());
+  run.output = console.text();
+  return run;
+}
+
+void expect_one_line_or_a_picture(const test::ToolRun& run, const fs::path& out) {
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  if (run.status == 0) {
+    EXPECT_TRUE(test::read_24bit_bmp(out).has_value());
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.rfind("Error", 0), 0U) << run.output;
+  }
+}
+
+TEST_F(PrepareTool, EveryCutOfAPictureIsOneLineOrTheWholePicture) {
+  const fs::path png = dir.path() / "columns.png";
+  write_png(png, filled(16, 4, four_columns));
+  const auto whole = bytes_of(png);
+  ASSERT_EQ(prepare_in_process({png, out}).status, 0);
+  const std::string picture = read_file(out);
+  const fs::path cut = dir.path() / "cut.png";
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    write_file(cut, std::vector<std::uint8_t>(whole.begin(),
+                                              whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    fs::remove(out);
+    const auto run = prepare_in_process({cut, out});
+    expect_one_line_or_a_picture(run, out);
+    // Only a cut in the last checksum, which no pixel needs, leaves the whole picture.
+    if (run.status == 0) {
+      EXPECT_EQ(read_file(out), picture);
+    }
+  }
+}
+
+TEST_F(PrepareTool, EveryBmpSuiteFileIsOneLineOrAPicture) {
+  const fs::path suite = BMP2EPD_BMPSUITE_DIR;
+  if (!fs::exists(suite / "g")) GTEST_SKIP() << "no BMP Suite in " << suite;
+  std::size_t pictures = 0;
+  for (const char* part : {"g", "q", "b"}) {
+    for (const auto& entry : fs::directory_iterator(suite / part)) {
+      if (entry.path().extension() != ".bmp") continue;
+      SCOPED_TRACE(entry.path().string());
+      const auto run = prepare_in_process({entry.path(), out});
+      expect_one_line_or_a_picture(run, out);
+      pictures += run.status == 0 ? 1 : 0;
+    }
+  }
+  // Most of the suite's good files are read.
+  EXPECT_GT(pictures, 40U);
+}
 
 }  // namespace
