@@ -13,8 +13,8 @@ text=$(head -n 10 examples/badge.c | cut -c 1-44 | sed 's/$/ .../; 1,6s/ ...$//'
 convert -size 296x128 -background white -fill black -font DejaVu-Sans-Mono -pointsize 8 \
   -gravity northwest caption:"$text" examples/badge-source.png
 
-# The photo-like example three ways: as drawn, converted as it is, and prepared with README's
-# ImageMagick recipe first, each as the panel shows it.
+# The photo-like example as drawn, converted as it is, and prepared for each panel with
+# bmp2epd-prepare, each as the panel shows it (the preview of the panel's layout file).
 work=build/landscape
 rm -rf "$work" && mkdir -p "$work"
 python3 examples/make_landscape.py "$work/landscape.bmp"
@@ -22,9 +22,10 @@ convert "$work/landscape.bmp" examples/landscape.png
 build/default/bmp2epd "$work/landscape.bmp" "$work/as-is.c" >/dev/null
 build/default/bmp2epd-preview "$work/as-is.c" "$work/as-is.bmp" >/dev/null
 convert "$work/as-is.bmp" examples/landscape-as-is.png
-cp examples/landscape.png "$work/picture.png"
-cp examples/prepare/panel-palette.ppm "$work/"
-(cd "$work" && sh ../../examples/prepare/imagemagick6.sh)
-build/default/bmp2epd "$work/picture.bmp" "$work/prepared.c" >/dev/null
-build/default/bmp2epd-preview "$work/prepared.c" "$work/prepared.bmp" >/dev/null
-convert "$work/prepared.bmp" examples/landscape-prepared.png
+for panel in bwr bw grey4; do
+  build/default/bmp2epd-prepare --for "$panel" --dither floyd-steinberg examples/landscape.png \
+    "$work/$panel.bmp" >/dev/null
+  build/default/bmp2epd "$work/$panel.bmp" "$work/$panel.c" >/dev/null
+  build/default/bmp2epd-layout "$panel" "$work/$panel.c" "$work/$panel.layout" >/dev/null
+  build/default/bmp2epd-preview "$work/$panel.layout" "examples/landscape-$panel.png" >/dev/null
+done
