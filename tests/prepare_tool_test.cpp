@@ -92,6 +92,21 @@ TEST_F(PrepareTool, APictureOfThePanelsColoursKeepsEveryPixel) {
   EXPECT_EQ(run_tool({out, dir.path() / "columns.c"}).status, 0);
 }
 
+TEST_F(PrepareTool, SixteenBitsAChannelAreRead) {
+  // Red, then white, in a PPM of 16 bits a channel, most significant byte first.
+  const fs::path ppm = dir.path() / "deep.ppm";
+  std::string bytes = "P6\n2 1\n65535\n";
+  for (const int channel : {0xFFFF, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF}) {
+    bytes += static_cast<char>(channel >> 8);
+    bytes += static_cast<char>(channel & 0xFF);
+  }
+  write_file(ppm, bytes);
+  const Picture got = prepared({ppm, out});
+  ASSERT_EQ(got.pixels.size(), 2U);
+  EXPECT_EQ(got.at(0, 0), red);
+  EXPECT_EQ(got.at(1, 0), white);
+}
+
 TEST_F(PrepareTool, TransparencyIsLaidOnWhite) {
   const fs::path picture = dir.path() / "logo.png";
   write_png(picture, filled(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
@@ -256,8 +271,16 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
   auto huge_bmp = make_bmp(picture_from_rows({"WR", "GK"}));
   for (const std::size_t at : {18U, 22U}) huge_bmp[at] = 0x20, huge_bmp[at + 1] = 0x4E;  // 20000
   write_file(dir.path() / "huge.bmp", huge_bmp);
+  auto empty_bmp = make_bmp(picture_from_rows({"WR", "GK"}));
+  empty_bmp[18] = 0;  // no pixels across
+  write_file(dir.path() / "empty.bmp", empty_bmp);
   write_file(dir.path() / "cut.png", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 120));
   write_file(dir.path() / "notes.txt", std::string("not a picture\n"));
+  // A Huffman table of 300 codes, which the decoder would build past the end of its array.
+  std::vector<std::uint8_t> jpeg(9 + 14 + 300, 0);
+  const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x3F, 0x00, 255, 45};
+  std::copy(std::begin(start), std::end(start), jpeg.begin());
+  write_file(dir.path() / "tables.jpg", jpeg);
   // An uncompressed format read as if zeros followed its end: cut short, it is refused too.
   write_file(dir.path() / "cut.ppm", std::string("P6\n4 4\n255\nabcdef"));
   write_file(out, std::string("the last good picture"));
@@ -274,6 +297,9 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
       {"cut.png", "Error: " + shown("cut.png") + " cannot be decoded: "},
       {"cut.ppm",
        "Error: " + shown("cut.ppm") + " cannot be decoded: the file ends before its picture does"},
+      {"empty.bmp", "Error: " + shown("empty.bmp") + " cannot be decoded: it has no pixels"},
+      {"tables.jpg", "Error: " + shown("tables.jpg") +
+                         " cannot be decoded: a Huffman table holds more than 256 codes"},
       {"notes.txt", "Error: " + shown("notes.txt") +
                         " is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, BMP, TGA "
                         "or PNM)"},

@@ -12,6 +12,9 @@ namespace bmp2epd {
 namespace {
 
 constexpr int rgba_channels = 4;
+// Pixels asked for as the file holds them: this version of stb_image turns a 16-bit PNM into
+// another number of channels as if it were 8-bit, past the end of its buffer.
+constexpr int file_channels = 0;
 // Bytes after the file's end that a decoder that reads past it would meet.
 constexpr std::size_t end_probe_bytes = 64;
 
@@ -24,6 +27,59 @@ PictureFault fault(PictureFault::Reason reason, std::string detail = {}) {
   f.reason = reason;
   f.detail = std::move(detail);
   return f;
+}
+
+// Whether every Huffman table of a JPEG file holds at most the 256 codes that the decoder has
+// room for: this version of stb_image builds a table of more past the end of its array. Walks
+// the markers as the decoder does; a file that is no JPEG passes.
+bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint8_t marker = 0xFF;
+  constexpr std::uint8_t start_of_image = 0xD8;
+  constexpr std::uint8_t huffman_table = 0xC4;
+  constexpr std::uint8_t start_of_scan = 0xDA;
+  constexpr std::size_t most_codes = 256;
+  constexpr std::size_t counts = 16;
+  if (bytes.size() < 2 || bytes[0] != marker || bytes[1] != start_of_image) return true;
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (bytes[at] != marker) {  // the decoder steps over bytes between segments, one at a time
+      ++at;
+      continue;
+    }
+    const std::uint8_t kind = bytes[at + 1];
+    if (kind == marker) {  // fill bytes
+      ++at;
+      continue;
+    }
+    if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD9)) {  // markers without a length
+      at += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const std::size_t end = std::min(bytes.size(), at + 2 + length);
+    if (kind == huffman_table) {
+      // As the decoder reads them: tables while the segment's length lasts, each of a class
+      // byte, 16 counts and its codes, whatever the file holds past its end.
+      const auto byte_at = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : 0U; };
+      auto left = static_cast<std::int64_t>(length) - 2;
+      for (std::size_t table = at + 4; left > 0;) {
+        std::size_t codes = 0;
+        for (std::size_t i = 0; i < counts; ++i) codes += byte_at(table + 1 + i);
+        if (codes > most_codes) return false;
+        table += 1 + counts + codes;
+        left -= static_cast<std::int64_t>(1 + counts + codes);
+      }
+    }
+    at = end;
+    if (kind == start_of_scan) {
+      // The scan's data, up to the next marker that is not a stuffed byte or a restart.
+      while (at + 1 < bytes.size() && !(bytes[at] == marker && bytes[at + 1] != 0 &&
+                                        !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7))) {
+        ++at;
+      }
+    }
+  }
+  return true;
 }
 
 // The decoder's reason, or a plain one where it gives none.
@@ -49,6 +105,7 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
     if (std::strcmp(reason, "too large") == 0) return fault(PictureFault::Reason::too_large);
     return fault(PictureFault::Reason::damaged, failure_reason());
   }
+  if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
   if (std::int64_t{width} * height > most_picture_pixels) {
     PictureFault f = fault(PictureFault::Reason::too_large);
     f.width = width;
@@ -56,13 +113,28 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
     return f;
   }
   const std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(padded.data(), length, &width, &height, &channels, rgba_channels));
+      stbi_load_from_memory(padded.data(), length, &width, &height, &channels, file_channels));
   if (!pixels) return fault(PictureFault::Reason::damaged, failure_reason());
+  if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
   Picture picture;
   picture.width = width;
   picture.height = height;
-  const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  picture.rgba.assign(pixels.get(), pixels.get() + size);
+  if (channels < 1 || channels > rgba_channels) {
+    return fault(PictureFault::Reason::damaged, "its pixels have no colours that can be read");
+  }
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  picture.rgba.resize(count * rgba_channels);
+  const auto n = static_cast<std::size_t>(channels);
+  const bool grey = n <= 2;
+  const bool alpha = n == 2 || n == 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    const stbi_uc* from = pixels.get() + i * n;
+    std::uint8_t* to = &picture.rgba[i * rgba_channels];
+    to[0] = from[0];
+    to[1] = grey ? from[0] : from[1];
+    to[2] = grey ? from[0] : from[2];
+    to[3] = alpha ? from[n - 1] : std::uint8_t{255};
+  }
   return picture;
 }
 
@@ -71,6 +143,9 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
 Result<Picture, PictureFault> decode_picture(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - end_probe_bytes) {
     return fault(PictureFault::Reason::too_large);
+  }
+  if (!jpeg_huffman_tables_fit(bytes)) {
+    return fault(PictureFault::Reason::damaged, "a Huffman table holds more than 256 codes");
   }
   // Some of the decoder's formats read a file cut short as if zeros followed. Decoded once with
   // zeros after its end and once with ones, a whole picture comes out the same both times.
