@@ -66,15 +66,16 @@ std::span<const Share> shares_of(Dither dither) {
 // The spread error of the next rows, each with room for the shares that fall off its ends.
 class ErrorRows {
  public:
-  static constexpr int margin = 2;
-  static constexpr int rows = 3;
+  static constexpr std::size_t margin = 2;
+  static constexpr std::size_t rows = 3;
 
   explicit ErrorRows(std::int64_t width)
       : width_(static_cast<std::size_t>(width) + 2 * margin), errors_(rows * width_) {}
 
-  Tone& at(std::int64_t x, int dy) {
+  // The error waiting at pixel x of the row dy rows below the current one.
+  Tone& at(std::int64_t x, int dy) {  // NOLINT(bugprone-easily-swappable-parameters)
     const auto row = (first_ + static_cast<std::size_t>(dy)) % rows;
-    return errors_[row * width_ + static_cast<std::size_t>(x + margin)];
+    return errors_[row * width_ + static_cast<std::size_t>(x) + margin];
   }
   // The row below becomes the current one; the one it leaves is cleared for two rows down.
   void next_row() {
@@ -131,7 +132,7 @@ PanelPicture in_panel_colours(const Picture& picture, LayoutKind kind, Dither di
       const std::int64_t x = backwards ? picture.width - 1 - step : step;
       const auto at = static_cast<std::size_t>(y * picture.width + x);
       const std::uint8_t* p = &picture.rgba[at * 4];
-      const float alpha = p[3] / 255.0F;
+      const float alpha = static_cast<float>(p[3]) / 255.0F;
       const auto on_white = [&](std::uint8_t c) { return alpha * linear.of[c] + (1 - alpha); };
       const Tone source = tone_of(on_white(p[0]), on_white(p[1]), on_white(p[2]), has_red);
       const Tone& spread = errors.at(x, 0);
