@@ -281,6 +281,8 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
   const std::uint8_t start[] = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x3F, 0x00, 255, 45};
   std::copy(std::begin(start), std::end(start), jpeg.begin());
   write_file(dir.path() / "tables.jpg", jpeg);
+  jpeg.insert(jpeg.begin(), 3, 0xFF);  // fill bytes, which the decoder skips
+  write_file(dir.path() / "filled.jpg", jpeg);
   // An uncompressed format read as if zeros followed its end: cut short, it is refused too.
   write_file(dir.path() / "cut.ppm", std::string("P6\n4 4\n255\nabcdef"));
   write_file(out, std::string("the last good picture"));
@@ -299,6 +301,8 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
        "Error: " + shown("cut.ppm") + " cannot be decoded: the file ends before its picture does"},
       {"empty.bmp", "Error: " + shown("empty.bmp") + " cannot be decoded: it has no pixels"},
       {"tables.jpg", "Error: " + shown("tables.jpg") +
+                         " cannot be decoded: a Huffman table holds more than 256 codes"},
+      {"filled.jpg", "Error: " + shown("filled.jpg") +
                          " cannot be decoded: a Huffman table holds more than 256 codes"},
       {"notes.txt", "Error: " + shown("notes.txt") +
                         " is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, BMP, TGA "

@@ -39,8 +39,11 @@ bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> bytes) {
   constexpr std::uint8_t start_of_scan = 0xDA;
   constexpr std::size_t most_codes = 256;
   constexpr std::size_t counts = 16;
-  if (bytes.size() < 2 || bytes[0] != marker || bytes[1] != start_of_image) return true;
-  std::size_t at = 2;
+  // The decoder takes any number of fill bytes before the first marker too.
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == marker) ++at;
+  if (at == 0 || at == bytes.size() || bytes[at] != start_of_image) return true;
+  ++at;
   while (at + 4 <= bytes.size()) {
     if (bytes[at] != marker) {  // the decoder steps over bytes between segments, one at a time
       ++at;
