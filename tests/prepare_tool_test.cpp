@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include "prepare/driver.h"
 #include "support/bmp_builder.h"
@@ -381,13 +383,18 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
 
 namespace {
 
-// A run of the driver in this process: the sweeps below start it hundreds of times.
+// A run of the driver in this process: the sweeps below start it hundreds of times. Its console
+// is a file of the test's own folder (a temporary stream is not always to be had under Wine).
 test::ToolRun prepare_in_process(const std::vector<fs::path>& args) {
-  const test::CapturedConsole console;
+  const fs::path console_path = args.back().parent_path() / "console.txt";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> console(
+      std::fopen(console_path.string().c_str(), "w+b"), &std::fclose);
+  if (!console) throw std::runtime_error("no console file");
   const test::Arguments arguments("bmp2epd-prepare", args);
   test::ToolRun run;
-  run.status = bmp2epd::run_prepare(arguments.argv(), console.stream());
-  run.output = console.text();
+  run.status = bmp2epd::run_prepare(arguments.argv(), console.get());
+  std::fflush(console.get());
+  run.output = test::read_file(console_path);
   return run;
 }
 
