@@ -55,9 +55,7 @@ void Console::opened_output(NativeStringView output_path) const {
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
-  const PrintedText shown(path);
-  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
-               doing_text(doing), shown.size(), shown.data());
+  print_errno_line(out_, error_number, doing_text(doing), path);
 }
 
 void Console::complete() const { std::fprintf(out_, "Complete.\n"); }

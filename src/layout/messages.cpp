@@ -100,13 +100,9 @@ void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& la
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
-  const PrintedText shown(path);
-  std::fprintf(out_, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
-               doing_text(doing), shown.size(), shown.data());
+  print_errno_line(out_, error_number, doing_text(doing), path);
 }
 
-void Console::out_of_memory() const {
-  std::fprintf(out_, "Error: not enough memory for this picture\n");
-}
+void Console::out_of_memory() const { print_out_of_memory(out_); }
 
 }  // namespace bmp2epd::layout

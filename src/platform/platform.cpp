@@ -34,6 +34,16 @@ Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> byt
 
 const char* system_error_text(int error_number) { return std::strerror(error_number); }
 
+void print_errno_line(std::FILE* out, int error_number, const char* doing, NativeStringView path) {
+  const PrintedText shown(path);
+  std::fprintf(out, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),
+               doing, shown.size(), shown.data());
+}
+
+void print_out_of_memory(std::FILE* out) {
+  std::fprintf(out, "Error: not enough memory for this picture\n");
+}
+
 namespace {
 bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

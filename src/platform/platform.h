@@ -106,4 +106,11 @@ class PrintedText {
   std::string_view text_;
 };
 
+// The line of every program for a failed system call: "Error# <errno>: <system's text>
+// <doing>: "<path>"".
+void print_errno_line(std::FILE* out, int error_number, const char* doing, NativeStringView path);
+
+// The line of every program that runs out of memory for a picture.
+void print_out_of_memory(std::FILE* out);
+
 }  // namespace bmp2epd
