@@ -37,15 +37,6 @@ std::uint8_t channel(double value) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
-RgbaPicture draw(std::int32_t width, std::int32_t height,
-                 const std::function<Rgba(std::int32_t, std::int32_t)>& pixel) {
-  RgbaPicture picture{width, height, {}};
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
-  }
-  return picture;
-}
-
 // How much of a pixel an anti-aliased stroke covers: 1 within it, 0 a pixel beyond its edge.
 double coverage(double distance_from_edge) {
   return std::clamp(0.5 - distance_from_edge, 0.0, 1.0);
@@ -127,15 +118,6 @@ struct Recipe {
   std::map<std::string, Edits> variants;
 };
 
-std::string python_with_pillow() {
-  for (const char* python : {"python3", "/usr/bin/python3"}) {
-    if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) {
-      return python;
-    }
-  }
-  return "";
-}
-
 std::vector<Recipe> recipes() {
   // ImageMagick 6 and 7 take the same options, as README says.
   const std::map<std::string, Edits> magick_variants = {
@@ -162,8 +144,7 @@ std::vector<Recipe> recipes() {
        python_with_pillow(),
        {{"photo", {}},
         {"line art", {pillow_line_art}},
-        {"portrait panel",
-         {pillow_turned, {"# picture = ImageOps.fit", "picture = ImageOps.fit"}}},
+        {"portrait panel", {pillow_turned, {"# picture = ImageOps.fit", "picture = ImageOps.fit"}}},
         {"turned line art", {pillow_line_art, pillow_turned}}}},
   };
 }

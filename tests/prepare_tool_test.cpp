@@ -44,15 +44,6 @@ class PrepareTool : public ::testing::Test {
   }
 };
 
-RgbaPicture filled(std::int32_t width, std::int32_t height,
-                   Rgba (*pixel)(std::int32_t, std::int32_t)) {
-  RgbaPicture picture{width, height, {}};
-  for (std::int32_t y = 0; y < height; ++y) {
-    for (std::int32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
-  }
-  return picture;
-}
-
 // Columns of 8 pixels: white, mid grey, black, red.
 Rgba four_columns(std::int32_t x, std::int32_t) {
   constexpr Rgba colours[] = {
@@ -79,7 +70,7 @@ TEST_F(PrepareTool, HelpAndVersion) {
 
 TEST_F(PrepareTool, APictureOfThePanelsColoursKeepsEveryPixel) {
   const fs::path picture = dir.path() / "columns.png";
-  write_png(picture, filled(32, 3, four_columns));
+  write_png(picture, draw(32, 3, four_columns));
   const auto run = run_prepare({picture, out});
   EXPECT_EQ(run.output, platform_text("Wrote " + out.string() +
                                       ": 32 x 3 pixels in the planes panel's colours, not "
@@ -111,7 +102,7 @@ TEST_F(PrepareTool, SixteenBitsAChannelAreRead) {
 
 TEST_F(PrepareTool, TransparencyIsLaidOnWhite) {
   const fs::path picture = dir.path() / "logo.png";
-  write_png(picture, filled(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
+  write_png(picture, draw(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
               if (x < 8) return {0, 0, 0, 0};  // black, but not there at all
               return {255, 0, 0, 255};
             }));
@@ -134,7 +125,7 @@ struct Placement {
 
 TEST_F(PrepareTool, TurningAndFittingPutEachPartWhereItBelongs) {
   const fs::path picture = dir.path() / "quadrants.png";
-  write_png(picture, filled(32, 16, quadrants));
+  write_png(picture, draw(32, 16, quadrants));
   const Placement placements[] = {
       // Clockwise: the left column becomes the top row, its bottom on the left.
       {{"--rotate", "90"},
@@ -186,7 +177,7 @@ double mean_light(const Picture& picture) {
 TEST_F(PrepareTool, DitheringKeepsThePicturesLightInThePanelsColoursOnly) {
   // sRGB 188 gives half the light of white.
   const fs::path grey = dir.path() / "grey.png";
-  write_png(grey, filled(64, 64, [](std::int32_t, std::int32_t) {
+  write_png(grey, draw(64, 64, [](std::int32_t, std::int32_t) {
               return Rgba{188, 188, 188, 255};
             }));
   const std::map<std::string, std::set<std::tuple<int, int, int>>> colours = {
@@ -213,7 +204,7 @@ TEST_F(PrepareTool, DitheringKeepsThePicturesLightInThePanelsColoursOnly) {
 
 TEST_F(PrepareTool, RedGoesDarkOnPanelsWithoutRed) {
   const fs::path picture = dir.path() / "red.png";
-  write_png(picture, filled(8, 8, [](std::int32_t, std::int32_t) { return Rgba{255, 0, 0, 255}; }));
+  write_png(picture, draw(8, 8, [](std::int32_t, std::int32_t) { return Rgba{255, 0, 0, 255}; }));
   for (const char* panel : {"bw", "grey4"}) {
     const Picture got = prepared({"--for", panel, "--dither", "floyd-steinberg", picture, out});
     // Red gives a fifth of white's light: mostly black.
@@ -229,7 +220,7 @@ struct Refusal {
 
 TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
   const fs::path picture = dir.path() / "columns.png";
-  write_png(picture, filled(8, 8, four_columns));
+  write_png(picture, draw(8, 8, four_columns));
   write_file(out, std::string("the last good picture"));
   const std::string p = picture.string();
   const std::string o = out.string();
@@ -264,7 +255,7 @@ std::vector<std::uint8_t> bytes_of(const fs::path& path) {
 
 TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
   const fs::path png = dir.path() / "columns.png";
-  write_png(png, filled(64, 64, four_columns));
+  write_png(png, draw(64, 64, four_columns));
   const auto whole = bytes_of(png);
   // Declared 20000 x 20000: refused before its pixels are decoded.
   auto huge = whole;
@@ -329,16 +320,6 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
 }
 
 #ifndef _WIN32
-// Pillow writes the formats that the project has no writer of.
-std::string python_with_pillow() {
-  for (const char* python : {"python3", "/usr/bin/python3"}) {
-    if (std::system((std::string(python) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) {
-      return python;
-    }
-  }
-  return "";
-}
-
 TEST_F(PrepareTool, EveryFormatGivesThePanelsColoursExactly) {
   const std::string python = python_with_pillow();
   if (python.empty()) GTEST_SKIP() << "the formats are written with Pillow (python3-pil)";
@@ -410,7 +391,7 @@ void expect_one_line_or_a_picture(const test::ToolRun& run, const fs::path& out)
 
 TEST_F(PrepareTool, EveryCutOfAPictureIsOneLineOrTheWholePicture) {
   const fs::path png = dir.path() / "columns.png";
-  write_png(png, filled(16, 4, four_columns));
+  write_png(png, draw(16, 4, four_columns));
   const auto whole = bytes_of(png);
   ASSERT_EQ(prepare_in_process({png, out}).status, 0);
   const std::string picture = read_file(out);

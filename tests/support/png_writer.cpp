@@ -60,6 +60,15 @@ std::string zlib_stored(const std::string& raw) {
 
 }  // namespace
 
+RgbaPicture draw(std::int32_t width, std::int32_t height,
+                 const std::function<Rgba(std::int32_t, std::int32_t)>& pixel) {
+  RgbaPicture picture{width, height, {}};
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
+  }
+  return picture;
+}
+
 void write_png(const std::filesystem::path& path, const RgbaPicture& picture) {
   std::string header;
   put_be32(header, static_cast<std::uint32_t>(picture.width));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace test {
@@ -19,6 +20,10 @@ struct RgbaPicture {
   std::int32_t height = 0;
   std::vector<Rgba> pixels;
 };
+
+// A picture of width x height whose pixel (x, y) is pixel(x, y).
+RgbaPicture draw(std::int32_t width, std::int32_t height,
+                 const std::function<Rgba(std::int32_t, std::int32_t)>& pixel);
 
 void write_png(const std::filesystem::path& path, const RgbaPicture& picture);
 
