@@ -40,12 +40,6 @@ NativeStringView stem_of(NativeStringView path) {
   return path;
 }
 
-std::vector<std::string> layout_names() {
-  std::vector<std::string> names;
-  for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
-  return names;
-}
-
 CommandLine refused(std::string line) {
   CommandLine command;
   command.action = CommandLine::Action::refused;

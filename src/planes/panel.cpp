@@ -34,6 +34,12 @@ std::optional<LayoutKind> layout_kind_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::string> layout_names() {
+  std::vector<std::string> names;
+  for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
+  return names;
+}
+
 std::span<const Rgb> colours_shown(LayoutKind kind) {
   switch (kind) {
     case LayoutKind::planes: return planes_colours;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bmp2epd {
 
@@ -23,6 +24,8 @@ inline constexpr std::array<LayoutKind, 4> layout_kinds = {LayoutKind::planes, L
 
 const char* layout_name(LayoutKind kind);
 std::optional<LayoutKind> layout_kind_named(std::string_view name);
+// Every kind's name, in the order of layout_kinds: the values that an option takes.
+std::vector<std::string> layout_names();
 
 // A colour as the panel shows it and as a prepared picture holds it.
 struct Rgb {

@@ -17,12 +17,6 @@ PrepareCommand refused(std::string line) {
   return command;
 }
 
-std::vector<std::string> panel_names() {
-  std::vector<std::string> names;
-  for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
-  return names;
-}
-
 std::vector<std::string> dither_names() {
   std::vector<std::string> names;
   for (const Dither dither : dithers) names.emplace_back(dither_name(dither));
@@ -69,7 +63,7 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
                  "the panel's colours: planes (white, mid grey, black and red; the default), "
                  "bwr (white, black, red), bw (white, black) or grey4 (white, light grey, "
                  "black)")
-      ->check(CLI::IsMember(panel_names()));
+      ->check(CLI::IsMember(layout_names()));
   app.add_option("--dither", dither,
                  "none (each pixel its nearest colour; the default), floyd-steinberg or "
                  "atkinson")
