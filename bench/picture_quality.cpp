@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "prepare/picture.h"
@@ -28,9 +29,9 @@ double linear_of(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.0
 
 bool read_linear(const char* path, Linear& out, std::size_t* red_pixels) {
   std::ifstream file(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
-  const auto picture = bmp2epd::decode_picture(bytes);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+  const auto picture = bmp2epd::decode_picture(std::move(bytes));
   if (!picture) return false;
   out.width = picture->width;
   out.height = picture->height;

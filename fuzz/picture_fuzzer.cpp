@@ -2,7 +2,7 @@
 // or decode in bounded memory), then turning, fitting and dithering of what it decoded.
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <vector>
 
 #include "prepare/dithering.h"
 #include "prepare/fitting.h"
@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bmp2epd;
-  const auto picture = decode_picture(std::span(data, size));
+  const auto picture = decode_picture(std::vector<std::uint8_t>(data, data + size));
   // Large pictures are the decoder's to refuse; the steps after it are fuzzed on small ones.
   constexpr std::int64_t most_fuzzed_pixels = 64 * 64;
   if (!picture || picture->width * picture->height > most_fuzzed_pixels) return 0;

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bmp/bmp_headers.h"
@@ -77,7 +78,7 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
     console.output_is_picture(out_path);
     return exit_failure;
   }
-  const auto file = read_picture_file(picture_path);
+  auto file = read_picture_file(picture_path);
   if (!file) {
     console.errno_line(file.error().error_number, Doing::reading_the_picture, picture_path);
     return exit_failure;
@@ -86,13 +87,15 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
     console.file_too_large(picture_path);
     return exit_failure;
   }
-  auto decoded = decode_picture(file->bytes);
+  auto decoded = decode_picture(std::move(file->bytes));
   if (!decoded) {
     console.picture_fault(picture_path, decoded.error());
     return exit_failure;
   }
-  Picture picture = turned(*decoded, command.options.rotate);
-  if (command.options.size) picture = fitted(picture, *command.options.size, command.options.fit);
+  Picture picture = turned(std::move(*decoded), command.options.rotate);
+  if (command.options.size) {
+    picture = fitted(std::move(picture), *command.options.size, command.options.fit);
+  }
   const PanelPicture prepared =
       in_panel_colours(picture, command.options.panel, command.options.dither);
 

@@ -44,7 +44,7 @@ void scale_into(const Picture& picture, float s0, float t0, float s1, float t1, 
 
 }  // namespace
 
-Picture turned(const Picture& picture, int degrees) {
+Picture turned(Picture picture, int degrees) {
   if (degrees == 0) return picture;
   const bool quarter = degrees == 90 || degrees == 270;
   const std::int64_t w = picture.width;
@@ -69,7 +69,7 @@ Picture turned(const Picture& picture, int degrees) {
   return out;
 }
 
-Picture fitted(const Picture& picture, const PanelSize& panel, Fit fit) {
+Picture fitted(Picture picture, const PanelSize& panel, Fit fit) {
   if (picture.width == panel.width && picture.height == panel.height) return picture;
   Picture out = blank(panel.width, panel.height);
   const double across = static_cast<double>(panel.width) / static_cast<double>(picture.width);

@@ -13,11 +13,11 @@ enum class Fit {
   contain,  // fits inside the panel, centred, the rest white
 };
 
-// Clockwise by 0, 90, 180 or 270 degrees.
-Picture turned(const Picture& picture, int degrees);
+// Clockwise by 0, 90, 180 or 270 degrees; at 0 the picture itself, not a copy.
+Picture turned(Picture picture, int degrees);
 
 // The picture scaled to the panel's size in linear light, transparency kept. A picture of the
-// panel's size already is kept pixel for pixel.
-Picture fitted(const Picture& picture, const PanelSize& panel, Fit fit);
+// panel's size already is kept pixel for pixel, itself and not a copy.
+Picture fitted(Picture picture, const PanelSize& panel, Fit fit);
 
 }  // namespace bmp2epd

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace bmp2epd {
 
@@ -143,22 +144,21 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
 
 }  // namespace
 
-Result<Picture, PictureFault> decode_picture(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) - end_probe_bytes) {
+Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file) {
+  const std::size_t size = file.size();
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()) - end_probe_bytes) {
     return fault(PictureFault::Reason::too_large);
   }
-  if (!jpeg_huffman_tables_fit(bytes)) {
+  if (!jpeg_huffman_tables_fit(file)) {
     return fault(PictureFault::Reason::damaged, "a Huffman table holds more than 256 codes");
   }
   // Some of the decoder's formats read a file cut short as if zeros followed. Decoded once with
   // zeros after its end and once with ones, a whole picture comes out the same both times.
-  std::vector<std::uint8_t> padded(bytes.size() + end_probe_bytes, 0);
-  std::copy(bytes.begin(), bytes.end(), padded.begin());
-  auto picture = decode_padded(padded);
+  file.resize(size + end_probe_bytes, 0);
+  auto picture = decode_padded(file);
   if (!picture) return picture;
-  std::fill(padded.begin() + static_cast<std::ptrdiff_t>(bytes.size()), padded.end(),
-            std::uint8_t{0xFF});
-  const auto again = decode_padded(padded);
+  std::fill(file.begin() + static_cast<std::ptrdiff_t>(size), file.end(), std::uint8_t{0xFF});
+  const auto again = decode_padded(file);
   if (!again || again->rgba != picture->rgba) {
     return fault(PictureFault::Reason::damaged, "the file ends before its picture does");
   }

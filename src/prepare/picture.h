@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,7 @@ struct PictureFault {
 };
 
 // PNG, JPEG (baseline and progressive), GIF (its first frame), BMP, TGA and PNM (PPM and PGM).
-// The size is checked before the pixels are decoded.
-Result<Picture, PictureFault> decode_picture(std::span<const std::uint8_t> bytes);
+// The size is checked before the pixels are decoded. Takes the file's bytes, which it pads.
+Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file);
 
 }  // namespace bmp2epd
