@@ -14,12 +14,12 @@
 # Whether a picture is prepared with bmp2epd-prepare is decided when it is converted: a picture
 # that is not a 24-bit BMP, or one given ROTATE, DITHER, FIT or CONTAIN, is: filled to SIZE, the
 # panel's (or with CONTAIN fitted inside it), in the colours of PANEL, or else of the one LAYOUT
-# given (the planes' four where there are several or none). PREVIEW
-# writes <name>-preview.bmp beside the header with bmp2epd-preview, and for each layout
-# <name>_<layout>-preview.bmp, what its panel shows.
+# given (the planes' four where there are several or none). PREVIEW writes <name>-preview.bmp
+# beside the header with bmp2epd-preview, and for each layout <name>_<layout>-preview.bmp, what
+# its panel shows.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
-# bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones that a source tree of bmp2epd
-# builds. This file only runs them: what they write is theirs.
+# bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones
+# that a source tree of bmp2epd builds. This file only runs them: what they write is theirs.
 
 # The function keeps the policies of this file, whatever its caller's: it was written for these.
 cmake_policy(PUSH)
