@@ -17,11 +17,13 @@ foreach(program bmp2epd-layout bmp2epd-prepare)
 endforeach()
 install(TARGETS ${programs} EXPORT bmp2epdTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES LICENSE README.md docs/compressed_format.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # Where a Debian package keeps its licence.
 install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
 
 install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
+install(FILES firmware/bmp2epd_unpack.c firmware/bmp2epd_unpack.h
+        DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}/firmware")
 
 # bmp2epd_add_picture runs bmp2epd-layout in every firmware build: a package without it would
 # fail in each of them, so none is installed.

@@ -1,0 +1,468 @@
+#include "compress/row_compression.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace bmp2epd {
+
+namespace {
+
+// The data's first byte: a mark and the version, which the decoder checks.
+constexpr std::uint8_t format_mark = 0xB1;
+constexpr std::size_t head_bytes = 6;
+constexpr std::size_t index_entry_bytes = 5;
+// Literals: the first of the table take one nibble, the rest two; others are written whole.
+constexpr std::size_t short_literals = 11;
+constexpr std::size_t literal_table_size = 27;
+constexpr unsigned long_literal_code = 11;
+constexpr unsigned raw_literal_code = 12;
+constexpr unsigned run_code = 13;
+constexpr unsigned copy_code = 14;
+constexpr unsigned keep_code = 15;
+// A copy may hold copies, which may not: the decoder's stack stays this deep.
+constexpr int deepest_copy = 2;
+// How far back a copy reaches, in nibbles: its number is of 16 bits, and the decoder adds one.
+constexpr std::int64_t copy_reach = 65534;
+// A copy decodes again what it copies, which costs a firmware more than literals: a copy holds
+// at least this many bytes, and saves at least this many nibbles more than its literals would.
+constexpr std::int64_t shortest_copy = 3;
+constexpr std::int64_t least_copy_saving = 2;
+// The most recent places with the same two bytes that a copy is looked for at.
+constexpr std::size_t copy_candidates = 48;
+// The index's places are of 24 bits.
+constexpr std::int64_t records_bytes_limit = 1 << 24;
+// Rows between index entries: at least this many, and more until the index is at most a
+// thirty-second of the records.
+constexpr int least_index_spacing = 3;
+constexpr std::size_t records_per_index_byte = 32;
+
+// A row made from the row above is decoded with every row back to the one that its chain
+// starts from, each time it is read. A chain ends where its cost passes this budget, in weights
+// of each piece (a literal's is 30) that follow an 8-bit AVR's cycles roughly: bench/compression
+// chose the budget, the smallest that keeps the pictures' sizes near their best.
+constexpr std::int64_t cycles_a_record = 80;
+constexpr std::int64_t cycles_a_literal = 30;
+constexpr std::int64_t cycles_a_token = 70;
+constexpr std::int64_t cycles_a_copy = 120;
+constexpr std::int64_t in_order_budget_a_byte = 80;
+constexpr std::int64_t in_order_budget_a_row = 300;
+
+int number_nibbles(std::uint32_t value) {
+  int nibbles = 1;
+  for (; value >= 8; value >>= 3) ++nibbles;
+  return nibbles;
+}
+
+class NibbleWriter {
+ public:
+  // Nibbles from the first, twice the bytes less one where the last byte is half written.
+  std::int64_t place() const {
+    return 2 * static_cast<std::int64_t>(bytes_.size()) - (half_ ? 1 : 0);
+  }
+  void put(unsigned nibble) {
+    if (half_) {
+      bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | nibble);
+    } else {
+      bytes_.push_back(static_cast<std::uint8_t>(nibble << 4));
+    }
+    half_ = !half_;
+  }
+  // In exactly the nibbles given: leading nibbles of zeros read as nothing.
+  void number(std::uint32_t value, int nibbles) {
+    for (int i = nibbles - 1; i >= 0; --i) {
+      put(((value >> (3 * i)) & 7U) | (i != 0 ? 8U : 0U));
+    }
+  }
+  void number(std::uint32_t value) { number(value, number_nibbles(value)); }
+  void align() { half_ = false; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  bool half_ = false;
+};
+
+enum class TokenKind { literal, run, copy, keep };
+
+struct Token {
+  TokenKind kind;
+  std::int64_t x;           // where in the row its bytes start
+  std::int64_t length;      // bytes
+  std::int64_t source = 0;  // a copy's source: the place of the token it decodes again
+  int depth = 0;            // a copy's: how many copies deep its bytes are made
+  std::int64_t cycles = 0;
+};
+
+// A token of the data that a copy may decode again.
+struct Source {
+  std::int64_t place;
+  std::int64_t y;
+  std::int64_t x;
+  std::int64_t end_x;  // where the tokens that follow it without a keep end
+  int depth;
+  std::int64_t cycles;
+};
+
+class Encoder {
+ public:
+  Encoder(std::span<const std::uint8_t> rows, std::int64_t row_bytes)
+      : rows_(rows),
+        row_bytes_(row_bytes),
+        height_(static_cast<std::int64_t>(rows.size()) / row_bytes),
+        by_first_bytes_(1 << 16) {
+    choose_literals();
+  }
+
+  std::optional<std::vector<std::uint8_t>> encode();
+
+ private:
+  std::span<const std::uint8_t> row(std::int64_t y) const {
+    return rows_.subspan(static_cast<std::size_t>(y * row_bytes_),
+                         static_cast<std::size_t>(row_bytes_));
+  }
+  void choose_literals();
+  int literal_nibbles(std::uint8_t byte) const { return literal_nibbles_[byte]; }
+  int copy_nibbles(std::int64_t place, const Token& token) const;
+  int token_nibbles(std::int64_t place, const Token& token) const;
+  // The tokens for bytes [from, to) of row y, written from place on, which they move on.
+  std::vector<Token> plan_span(std::int64_t y, std::int64_t from, std::int64_t to,
+                               std::int64_t& place) const;
+  std::vector<Token> plan_delta(std::int64_t y, std::int64_t& place) const;
+  void write_tokens(std::int64_t y, const std::vector<Token>& tokens, bool delta);
+  void write_same(std::int64_t rows);
+  // What the tokens from sources_[index] on that a copy of length bytes decodes again add up
+  // to: the deepest of them, and their cycles.
+  struct Copied {
+    int depth = 0;
+    std::int64_t cycles = 0;
+  };
+  Copied copied(std::size_t index, std::int64_t length) const;
+
+  std::span<const std::uint8_t> rows_;
+  std::int64_t row_bytes_;
+  std::int64_t height_;
+  std::vector<std::uint8_t> table_;
+  std::array<int, 256> literal_nibbles_{};
+  std::array<int, 256> literal_index_{};
+  NibbleWriter out_;
+  std::vector<Source> sources_;
+  std::vector<std::vector<std::uint32_t>> by_first_bytes_;
+  // For each row, the byte of the records where its starting record is, and that record's row.
+  std::vector<std::pair<std::int64_t, std::int64_t>> key_of_row_;
+};
+
+void Encoder::choose_literals() {
+  std::array<std::int64_t, 256> counts{};
+  for (const auto byte : rows_) ++counts[byte];
+  std::array<std::size_t, 256> order{};
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::size_t byte = order[i];
+    literal_nibbles_[byte] = 3;
+    if (i < literal_table_size && counts[byte] > 0) {
+      literal_index_[byte] = static_cast<int>(i);
+      literal_nibbles_[byte] = i < short_literals ? 1 : 2;
+      table_.push_back(static_cast<std::uint8_t>(byte));
+    }
+  }
+}
+
+// A copy's number of places back counts from the place after it, so its own length is found
+// by trying: the fewest nibbles that hold it.
+int Encoder::copy_nibbles(std::int64_t place, const Token& token) const {
+  const int length_nibbles = number_nibbles(static_cast<std::uint32_t>(token.length - 2));
+  for (int n = 1;; ++n) {
+    const std::int64_t back = place + 1 + n + length_nibbles - token.source;
+    if (number_nibbles(static_cast<std::uint32_t>(back)) <= n) return 1 + n + length_nibbles;
+  }
+}
+
+int Encoder::token_nibbles(std::int64_t place, const Token& token) const {
+  switch (token.kind) {
+    case TokenKind::literal: return 0;  // counted by the caller, who knows the byte
+    case TokenKind::run: return 1 + number_nibbles(static_cast<std::uint32_t>(token.length - 2));
+    case TokenKind::copy: return copy_nibbles(place, token);
+    case TokenKind::keep: return 1 + number_nibbles(static_cast<std::uint32_t>(token.length - 1));
+  }
+  return 0;
+}
+
+Encoder::Copied Encoder::copied(std::size_t index, std::int64_t length) const {
+  const Source& first = sources_[index];
+  Copied copied;
+  for (std::size_t i = index;
+       i < sources_.size() && sources_[i].y == first.y && sources_[i].x < first.x + length; ++i) {
+    copied.depth = std::max(copied.depth, sources_[i].depth);
+    copied.cycles += sources_[i].cycles;
+  }
+  return copied;
+}
+
+std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::int64_t to,
+                                      std::int64_t& place) const {
+  const auto bytes = row(y);
+  // The nibbles that literals would take for bytes [from, x), as sums from from.
+  std::vector<std::int64_t> literal_sums(static_cast<std::size_t>(to - from + 1), 0);
+  for (std::int64_t x = from; x < to; ++x) {
+    literal_sums[static_cast<std::size_t>(x - from + 1)] =
+        literal_sums[static_cast<std::size_t>(x - from)] +
+        literal_nibbles(bytes[static_cast<std::size_t>(x)]);
+  }
+  const auto literals_of = [&](std::int64_t x, std::int64_t length) {
+    return literal_sums[static_cast<std::size_t>(x + length - from)] -
+           literal_sums[static_cast<std::size_t>(x - from)];
+  };
+  std::vector<Token> tokens;
+  for (std::int64_t x = from; x < to;) {
+    const std::uint8_t value = bytes[static_cast<std::size_t>(x)];
+    std::int64_t run = 1;
+    while (x + run < to && bytes[static_cast<std::size_t>(x + run)] == value) ++run;
+    Token best{TokenKind::literal, x, 1};
+    best.cycles = cycles_a_literal;
+    std::int64_t best_saving = 0;
+    std::int64_t best_nibbles = literal_nibbles(value);
+    if (run >= 2) {
+      Token token{TokenKind::run, x, run};
+      const std::int64_t cost = token_nibbles(place, token) + literal_nibbles(value);
+      if (literals_of(x, run) - cost > best_saving) {
+        best_saving = literals_of(x, run) - cost;
+        token.cycles = cycles_a_token + run / 2;
+        best = token;
+        best_nibbles = cost;
+      }
+    }
+    if (x + 1 < to) {
+      const auto key =
+          static_cast<std::size_t>(value << 8 | bytes[static_cast<std::size_t>(x + 1)]);
+      const auto& candidates = by_first_bytes_[key];
+      std::size_t tried = 0;
+      for (auto it = candidates.rbegin(); it != candidates.rend() && tried < copy_candidates;
+           ++it, ++tried) {
+        const Source& source = sources_[*it];
+        if (place - source.place > copy_reach - 16) break;
+        if (source.depth >= deepest_copy) continue;
+        const auto from_row = row(source.y);
+        std::int64_t length = 0;
+        while (x + length < to && source.x + length < source.end_x &&
+               from_row[static_cast<std::size_t>(source.x + length)] ==
+                   bytes[static_cast<std::size_t>(x + length)]) {
+          ++length;
+        }
+        if (length < shortest_copy) continue;
+        const Copied again = copied(*it, length);
+        if (again.depth >= deepest_copy) continue;
+        Token token{TokenKind::copy, x, length, source.place, again.depth + 1};
+        const std::int64_t cost = token_nibbles(place, token);
+        const std::int64_t saving = literals_of(x, length) - cost - least_copy_saving;
+        if (saving > best_saving || (saving == best_saving && saving > 0 && length > best.length)) {
+          best_saving = saving;
+          token.cycles = cycles_a_copy + again.cycles;
+          best = token;
+          best_nibbles = cost;
+        }
+      }
+    }
+    tokens.push_back(best);
+    place += best_nibbles;
+    x += best.length;
+  }
+  return tokens;
+}
+
+// The row as the row above with the bytes that differ made anew: a keep for each stretch that
+// stays, first of all one for the row's start, which may keep nothing.
+std::vector<Token> Encoder::plan_delta(std::int64_t y, std::int64_t& place) const {
+  const auto bytes = row(y);
+  const auto above = row(y - 1);
+  const auto same = [&](std::int64_t x) {
+    return bytes[static_cast<std::size_t>(x)] == above[static_cast<std::size_t>(x)];
+  };
+  std::vector<Token> tokens;
+  std::int64_t x = 0;
+  while (x < row_bytes_) {
+    std::int64_t kept = x;
+    while (kept < row_bytes_ && same(kept)) ++kept;
+    if (x == 0 || kept > x) {
+      Token keep{TokenKind::keep, x, kept - x};
+      keep.cycles = cycles_a_token;
+      // The row's first keep is a number one larger: 0 there stands for repeated rows.
+      place += 1 + number_nibbles(static_cast<std::uint32_t>(kept - x + (x == 0 ? 1 : -1)));
+      tokens.push_back(keep);
+      x = kept;
+      if (x >= row_bytes_) break;
+    }
+    // The stretch that differs ends where two bytes in a row stay, or at the row's end.
+    std::int64_t end = x;
+    while (end < row_bytes_ && !(same(end) && (end + 1 >= row_bytes_ || same(end + 1)))) ++end;
+    auto made = plan_span(y, x, end, place);
+    tokens.insert(tokens.end(), made.begin(), made.end());
+    x = end;
+  }
+  return tokens;
+}
+
+void Encoder::write_same(std::int64_t rows) {
+  out_.align();
+  out_.put(keep_code);
+  out_.number(0);
+  out_.number(static_cast<std::uint32_t>(rows - 1));
+}
+
+void Encoder::write_tokens(std::int64_t y, const std::vector<Token>& tokens, bool delta) {
+  const auto bytes = row(y);
+  const std::size_t first_source = sources_.size();
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    const std::int64_t place = out_.place();
+    const std::uint8_t value = bytes[static_cast<std::size_t>(token.x)];
+    const auto put_literal = [&](std::uint8_t byte) {
+      const int nibbles = literal_nibbles(byte);
+      const auto index = static_cast<unsigned>(literal_index_[byte]);
+      if (nibbles == 1) {
+        out_.put(index);
+      } else if (nibbles == 2) {
+        out_.put(long_literal_code);
+        out_.put(index - static_cast<unsigned>(short_literals));
+      } else {
+        out_.put(raw_literal_code);
+        out_.put(byte >> 4U);
+        out_.put(byte & 15U);
+      }
+    };
+    switch (token.kind) {
+      case TokenKind::literal: put_literal(value); break;
+      case TokenKind::run:
+        out_.put(run_code);
+        put_literal(value);
+        out_.number(static_cast<std::uint32_t>(token.length - 2));
+        break;
+      case TokenKind::copy: {
+        const int length_nibbles = number_nibbles(static_cast<std::uint32_t>(token.length - 2));
+        const int back_nibbles = copy_nibbles(place, token) - 1 - length_nibbles;
+        out_.put(copy_code);
+        out_.number(
+            static_cast<std::uint32_t>(place + 1 + back_nibbles + length_nibbles - token.source),
+            back_nibbles);
+        out_.number(static_cast<std::uint32_t>(token.length - 2));
+        break;
+      }
+      case TokenKind::keep:
+        out_.put(keep_code);
+        out_.number(
+            static_cast<std::uint32_t>(i == 0 && delta ? token.length + 1 : token.length - 1));
+        break;
+    }
+    if (token.kind != TokenKind::keep) {
+      sources_.push_back(
+          {place, y, token.x, 0, token.kind == TokenKind::copy ? token.depth : 0, token.cycles});
+    }
+  }
+  // Each source reaches to the end of its stretch without a keep.
+  std::int64_t end = row_bytes_;
+  std::size_t s = sources_.size();
+  for (std::size_t i = tokens.size(); i-- > 0;) {
+    if (tokens[i].kind == TokenKind::keep) {
+      end = tokens[i].x;
+      continue;
+    }
+    sources_[--s].end_x = end;
+  }
+  for (std::size_t i = first_source; i < sources_.size(); ++i) {
+    const Source& source = sources_[i];
+    if (source.end_x - source.x < 2) continue;
+    const auto key = static_cast<std::size_t>(bytes[static_cast<std::size_t>(source.x)] << 8 |
+                                              bytes[static_cast<std::size_t>(source.x + 1)]);
+    by_first_bytes_[key].push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> Encoder::encode() {
+  std::int64_t same_rows = 0;
+  std::int64_t key_byte = 0;
+  std::int64_t key_row = 0;
+  std::int64_t chain_cycles = 0;
+  const std::int64_t budget = in_order_budget_a_byte * row_bytes_ + in_order_budget_a_row;
+  key_of_row_.reserve(static_cast<std::size_t>(height_));
+  for (std::int64_t y = 0; y < height_; ++y) {
+    if (y > 0 && std::ranges::equal(row(y), row(y - 1)) && same_rows < compressed_rows_limit) {
+      if (same_rows == 0) chain_cycles += cycles_a_record;
+      ++same_rows;
+      key_of_row_.emplace_back(key_byte, key_row);
+      continue;
+    }
+    if (same_rows > 0) write_same(same_rows);
+    same_rows = 0;
+    out_.align();
+    const std::int64_t start = out_.place();
+    std::int64_t key_end = start;
+    auto key_tokens = plan_span(y, 0, row_bytes_, key_end);
+    bool delta = false;
+    std::vector<Token> delta_tokens;
+    if (y > 0) {
+      std::int64_t delta_end = start;
+      delta_tokens = plan_delta(y, delta_end);
+      std::int64_t cycles = cycles_a_record;
+      for (const auto& token : delta_tokens) cycles += token.cycles;
+      // Each row read in order decodes its chain again from the row it starts from.
+      delta = delta_end < key_end && chain_cycles + cycles <= budget;
+      if (delta) chain_cycles += cycles;
+    }
+    if (delta) {
+      write_tokens(y, delta_tokens, true);
+    } else {
+      key_byte = start / 2;
+      key_row = y;
+      chain_cycles = cycles_a_record;
+      for (const auto& token : key_tokens) chain_cycles += token.cycles;
+      write_tokens(y, key_tokens, false);
+    }
+    key_of_row_.emplace_back(key_byte, key_row);
+  }
+  if (same_rows > 0) write_same(same_rows);
+
+  const auto& records = out_.bytes();
+  if (static_cast<std::int64_t>(records.size()) >= records_bytes_limit) return std::nullopt;
+  int spacing = least_index_spacing;
+  const auto entries = [&](int s) { return static_cast<std::size_t>(((height_ - 1) >> s) + 1); };
+  while (spacing < 15 && entries(spacing) > 1 &&
+         entries(spacing) * index_entry_bytes * records_per_index_byte > records.size()) {
+    ++spacing;
+  }
+  const std::size_t records_at = head_bytes + table_.size() + entries(spacing) * index_entry_bytes;
+  std::vector<std::uint8_t> data;
+  data.reserve(records_at + records.size());
+  data.push_back(format_mark);
+  data.push_back(static_cast<std::uint8_t>(spacing));
+  const auto put_number = [&](std::uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+      data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  put_number(records_at, 3);
+  data.push_back(static_cast<std::uint8_t>(table_.size()));
+  data.insert(data.end(), table_.begin(), table_.end());
+  for (std::size_t e = 0; e < entries(spacing); ++e) {
+    const auto& [byte, key] = key_of_row_[e << spacing];
+    put_number(static_cast<std::uint64_t>(byte), 3);
+    put_number(static_cast<std::uint64_t>(key), 2);
+  }
+  data.insert(data.end(), records.begin(), records.end());
+  if (data.size() >= rows_.size()) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> compress_rows(std::span<const std::uint8_t> rows,
+                                                       std::int64_t row_bytes) {
+  if (row_bytes <= 0 || row_bytes > compressed_row_bytes_limit || rows.empty() ||
+      static_cast<std::int64_t>(rows.size()) % row_bytes != 0 ||
+      static_cast<std::int64_t>(rows.size()) / row_bytes > compressed_rows_limit) {
+    return std::nullopt;
+  }
+  return Encoder(rows, row_bytes).encode();
+}
+
+}  // namespace bmp2epd

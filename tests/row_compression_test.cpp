@@ -1,0 +1,192 @@
+// The compressed rows, read back through the decoder that firmware compiles (built here for the
+// host): every row in order, backwards and at random equals the rows given, on pictures of every
+// width from 1 to 64 bytes; damaged data is refused without a write outside the row.
+#include "compress/row_compression.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "bmp2epd_unpack.h"
+
+namespace {
+
+using bmp2epd::compress_rows;
+using Bytes = std::vector<std::uint8_t>;
+
+// Rows of the kinds that pictures have: paper, runs, repeated rows, stretches that change from
+// the row above, repeated pieces of earlier rows, and noise of a few values.
+Bytes picture(std::int64_t row_bytes, std::int64_t height, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto below = [&](std::uint32_t n) { return static_cast<std::int64_t>(random() % n); };
+  const std::uint8_t values[] = {0x00, 0xFF, 0x55, 0xAA, 0x0F, 0xC3};
+  Bytes rows(static_cast<std::size_t>(row_bytes * height));
+  for (std::int64_t y = 0; y < height; ++y) {
+    const auto row = rows.begin() + y * row_bytes;
+    const auto above = row - row_bytes;
+    switch (y == 0 ? 0 : below(6)) {
+      case 0:  // runs
+        for (std::int64_t x = 0; x < row_bytes;) {
+          const auto length = std::min(row_bytes - x, 1 + below(12));
+          std::fill_n(row + x, length, values[below(6)]);
+          x += length;
+        }
+        break;
+      case 1:  // the row above
+        std::copy_n(above, row_bytes, row);
+        break;
+      case 2: {  // the row above with a stretch changed
+        std::copy_n(above, row_bytes, row);
+        const auto from = below(static_cast<std::uint32_t>(row_bytes));
+        for (auto x = from; x < std::min(row_bytes, from + 1 + below(5)); ++x) {
+          row[x] = static_cast<std::uint8_t>(random());
+        }
+        break;
+      }
+      case 3: {  // pieces of earlier rows
+        for (std::int64_t x = 0; x < row_bytes; ++x) {
+          row[x] =
+              rows[static_cast<std::size_t>(below(static_cast<std::uint32_t>(y)) * row_bytes + x)];
+        }
+        break;
+      }
+      case 4:  // noise of a few values
+        for (std::int64_t x = 0; x < row_bytes; ++x) row[x] = values[below(3)];
+        break;
+      default:  // noise
+        for (std::int64_t x = 0; x < row_bytes; ++x) row[x] = static_cast<std::uint8_t>(random());
+        break;
+    }
+  }
+  return rows;
+}
+
+// Reads row y as firmware does, into a row with a guard byte on each side.
+Bytes read_row(const Bytes& data, std::int64_t row_bytes, bmp2epd_cursor& cursor, std::int64_t y,
+               int* status = nullptr) {
+  Bytes row(static_cast<std::size_t>(row_bytes + 2), 0xA5);
+  const int result = bmp2epd_unpack_row(data.data(), static_cast<bmp2epd_offset>(data.size()),
+                                        static_cast<unsigned>(row_bytes), &cursor,
+                                        static_cast<unsigned>(y), row.data() + 1);
+  if (status) *status = result;
+  EXPECT_EQ(row.front(), 0xA5) << "a write before row " << y;
+  EXPECT_EQ(row.back(), 0xA5) << "a write after row " << y;
+  return Bytes(row.begin() + 1, row.end() - 1);
+}
+
+Bytes row_of(const Bytes& rows, std::int64_t row_bytes, std::int64_t y) {
+  return Bytes(rows.begin() + y * row_bytes, rows.begin() + (y + 1) * row_bytes);
+}
+
+// Every row in order, then backwards, then at random, each way with a cursor of its own and
+// then with the cursor that the others left.
+void expect_rows_read_back(const Bytes& rows, std::int64_t row_bytes, const Bytes& data) {
+  const auto height = static_cast<std::int64_t>(rows.size()) / row_bytes;
+  std::vector<std::int64_t> forwards(static_cast<std::size_t>(height));
+  std::iota(forwards.begin(), forwards.end(), 0);
+  auto backwards = forwards;
+  std::reverse(backwards.begin(), backwards.end());
+  auto shuffled = forwards;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  bmp2epd_cursor shared{};
+  for (const auto* order : {&forwards, &backwards, &shuffled}) {
+    bmp2epd_cursor own{};
+    for (const auto y : *order) {
+      int status = -1;
+      ASSERT_EQ(read_row(data, row_bytes, own, y, &status), row_of(rows, row_bytes, y))
+          << "row " << y << " of " << height;
+      ASSERT_EQ(status, 0);
+      ASSERT_EQ(read_row(data, row_bytes, shared, y), row_of(rows, row_bytes, y));
+    }
+  }
+}
+
+TEST(RowCompression, EveryWidthFrom1To64ReadsBackInAnyOrder) {
+  int compressed = 0;
+  for (std::int64_t row_bytes = 1; row_bytes <= 64; ++row_bytes) {
+    for (const std::int64_t height : {1, 3, 17, 65}) {
+      SCOPED_TRACE(std::to_string(row_bytes) + " bytes a row, " + std::to_string(height) + " rows");
+      const auto rows =
+          picture(row_bytes, height, static_cast<std::uint32_t>(row_bytes * 100 + height));
+      const auto data = compress_rows(rows, row_bytes);
+      if (!data) continue;
+      ++compressed;
+      EXPECT_LT(data->size(), rows.size());
+      expect_rows_read_back(rows, row_bytes, *data);
+    }
+  }
+  EXPECT_GT(compressed, 200) << "most of these pictures compress";
+}
+
+TEST(RowCompression, LongPicturesOfEachKindReadBack) {
+  struct Case {
+    const char* name;
+    std::int64_t row_bytes, height;
+    std::uint32_t seed;
+  };
+  for (const auto& c : {Case{"a badge's grey", 74, 128, 1}, Case{"a panel's red", 100, 480, 2},
+                        Case{"a wide panel", 300, 301, 3}}) {
+    SCOPED_TRACE(c.name);
+    const auto rows = picture(c.row_bytes, c.height, c.seed);
+    const auto data = compress_rows(rows, c.row_bytes);
+    ASSERT_TRUE(data);
+    expect_rows_read_back(rows, c.row_bytes, *data);
+  }
+}
+
+TEST(RowCompression, PaperShrinksToAFewBytesAndNoiseIsNotCompressed) {
+  const Bytes paper(100 * 480, 0x00);
+  const auto data = compress_rows(paper, 100);
+  ASSERT_TRUE(data);
+  EXPECT_LT(data->size(), 40U);
+  expect_rows_read_back(paper, 100, *data);
+
+  Bytes noise(100 * 480);
+  std::mt19937 random(3);
+  for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+  EXPECT_FALSE(compress_rows(noise, 100)) << "noise would grow";
+}
+
+TEST(RowCompression, RowsBeyondTheFormatsNumbersAreNotCompressed) {
+  EXPECT_FALSE(compress_rows(Bytes(65536, 0), 65536));
+  EXPECT_FALSE(compress_rows(Bytes(65536, 0), 1));
+  EXPECT_TRUE(compress_rows(Bytes(65535, 0), 65535));
+  EXPECT_TRUE(compress_rows(Bytes(65535, 0), 1));
+  EXPECT_FALSE(compress_rows(Bytes(), 1));
+}
+
+// Damaged data: every cut and every flipped bit gives a row of the right length or a refusal,
+// never a write outside the row or a read outside the data (the sanitizers watch).
+TEST(RowCompression, DamagedDataNeverReadsOrWritesOutside) {
+  const std::int64_t row_bytes = 9;
+  const auto rows = picture(row_bytes, 33, 11);
+  const auto data = compress_rows(rows, row_bytes);
+  ASSERT_TRUE(data);
+  for (std::size_t size = 0; size < data->size(); ++size) {
+    const Bytes cut(data->begin(), data->begin() + static_cast<std::ptrdiff_t>(size));
+    bmp2epd_cursor cursor{};
+    for (std::int64_t y = 0; y < 33; ++y) read_row(cut, row_bytes, cursor, y);
+  }
+  for (std::size_t bit = 0; bit < 8 * data->size(); ++bit) {
+    auto flipped = *data;
+    flipped[bit / 8] = static_cast<std::uint8_t>(flipped[bit / 8] ^ (1U << (bit % 8)));
+    bmp2epd_cursor cursor{};
+    for (std::int64_t y = 0; y < 33; y += 4) read_row(flipped, row_bytes, cursor, y);
+  }
+}
+
+TEST(RowCompression, DataOfAnotherVersionIsRefusedAsZeros) {
+  const Bytes rows(8 * 5, 0x55);
+  auto data = compress_rows(rows, 8);
+  ASSERT_TRUE(data);
+  ASSERT_EQ((*data)[0], 0xB0 | BMP2EPD_UNPACK_FORMAT);
+  (*data)[0] = 0xB0 | (BMP2EPD_UNPACK_FORMAT + 1);
+  bmp2epd_cursor cursor{};
+  int status = 0;
+  EXPECT_EQ(read_row(*data, 8, cursor, 2, &status), Bytes(8, 0));
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
