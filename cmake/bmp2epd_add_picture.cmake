@@ -1,6 +1,6 @@
 # bmp2epd_add_picture(<target> <name> <picture>
 #                     [SIZE <width>x<height>] [FIT | CONTAIN] [ROTATE 0|90|180|270]
-#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PREVIEW]
+#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PREVIEW] [COMPRESS]
 #                     [LAYOUT bwr|bw|grey4 [INK 0|1] [MID checker|white|black]
 #                                          [RED black|dark-grey|white] [PAD <n>]] ...)
 #
@@ -16,7 +16,9 @@
 # panel's (or with CONTAIN fitted inside it), in the colours of PANEL, or else of the one LAYOUT
 # given (the planes' four where there are several or none). PREVIEW writes <name>-preview.bmp
 # beside the header with bmp2epd-preview, and for each layout <name>_<layout>-preview.bmp, what
-# its panel shows.
+# its panel shows. COMPRESS compresses the rows of the planes and of every layout: the same row
+# functions read them (the pixel functions are not there), and the target links bmp2epd_unpack,
+# the decoder, which the project compiles once however many pictures it holds.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
 # bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones
 # that a source tree of bmp2epd builds. This file only runs them: what they write is theirs.
@@ -97,7 +99,7 @@ function(bmp2epd_add_picture target name picture)
 
   # The arguments in order: a LAYOUT takes the layout options that follow it, up to the next
   # LAYOUT (and any given before the first).
-  set(picture_flags FIT CONTAIN PREVIEW)
+  set(picture_flags FIT CONTAIN PREVIEW COMPRESS)
   set(picture_values SIZE ROTATE DITHER PANEL)
   set(layout_values INK MID RED PAD)
   set(keywords ${picture_flags} ${picture_values} LAYOUT ${layout_values})
@@ -375,7 +377,8 @@ function(bmp2epd_add_picture target name picture)
   string(JOIN "\n" options "picture=${picture}" "link=${link_prefix}" "size=${opt_SIZE}"
          "fit=${opt_FIT}" "contain=${opt_CONTAIN}" "panel=${panel}"
          "rotate=${opt_ROTATE}" "dither=${opt_DITHER}"
-         "preview=${opt_PREVIEW}" "unit=${unit_suffix}" "${layout_options_text}")
+         "preview=${opt_PREVIEW}" "compress=${opt_COMPRESS}" "unit=${unit_suffix}"
+         "${layout_options_text}")
   # Written only where it changes, so that an unchanged option converts nothing again.
   file(WRITE "${options_file}.new" "${options}")
   file(COPY_FILE "${options_file}.new" "${options_file}" ONLY_IF_DIFFERENT)
@@ -389,7 +392,7 @@ function(bmp2epd_add_picture target name picture)
             "-DFOLDER=${folder}" "-DUNIT_SUFFIX=${unit_suffix}" "-DSTATUS=${status}"
             "-DPANEL=${panel}" "-DSIZE=${opt_SIZE}" "-DFIT=${opt_FIT}" "-DCONTAIN=${opt_CONTAIN}"
             "-DROTATE=${opt_ROTATE}" "-DDITHER=${opt_DITHER}" "-DLAYOUTS=${layouts_argument}"
-            "-DLINK_PREFIX=${link_prefix}"
+            "-DLINK_PREFIX=${link_prefix}" "-DCOMPRESS=${opt_COMPRESS}"
             ${layout_arguments} -P "${script}"
     # The script says what went wrong in a line of its own; this fails the build after it.
     COMMAND "${CMAKE_COMMAND}" -E compare_files --ignore-eol "${package_dir}/bmp2epd_ok.txt"
@@ -402,6 +405,9 @@ function(bmp2epd_add_picture target name picture)
   add_custom_target("bmp2epd.${target}.${name}" DEPENDS ${units})
   add_dependencies("${target}" "bmp2epd.${target}.${name}")
   target_sources("${target}" PRIVATE ${units} ${headers})
+  if(opt_COMPRESS)
+    _bmp2epd_link_decoder("${target}")
+  endif()
   # The files are made here, and the target may be another folder's (CMP0118).
   set_source_files_properties(${units} ${headers} TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED TRUE)
@@ -425,6 +431,23 @@ function(bmp2epd_add_picture target name picture)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _bmp2epd_remove_stale_files
                               [==[${folder}]==] [==[${target}]==])")
   endif()
+endfunction()
+
+# The decoder of compressed rows, one library of the project for all its pictures, compiled with
+# the project's compiler: as C++ where the project has no C.
+function(_bmp2epd_link_decoder target)
+  if(NOT TARGET bmp2epd_unpack)
+    get_property(folder GLOBAL PROPERTY BMP2EPD_UNPACK_DIR)
+    set(source "${folder}/bmp2epd_unpack.c")
+    add_library(bmp2epd_unpack STATIC "${source}")
+    target_include_directories(bmp2epd_unpack PUBLIC "${folder}")
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if(NOT "C" IN_LIST languages)
+      set_source_files_properties("${source}" TARGET_DIRECTORY bmp2epd_unpack
+                                  PROPERTIES LANGUAGE CXX)
+    endif()
+  endif()
+  target_link_libraries("${target}" PRIVATE bmp2epd_unpack)
 endfunction()
 
 function(_bmp2epd_remove_stale_files folder target)

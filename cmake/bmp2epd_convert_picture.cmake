@@ -2,7 +2,7 @@
 # tools and writes nothing of its own: bmp2epd-prepare (BMP2EPD_PREPARE) where the picture must
 # be prepared, for the panel PANEL,
 # bmp2epd (BMP2EPD), bmp2epd-layout (BMP2EPD_LAYOUT) for the unit and header of the planes and
-# of each of LAYOUTS, and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok"
+# of each of LAYOUTS (their rows compressed where COMPRESS is on), and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok"
 # at the end; before that, a failure is one line on the console.
 cmake_minimum_required(VERSION 3.21)
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
@@ -102,16 +102,21 @@ if(SIZE)
   set(size_option --size "${SIZE}")
 endif()
 set(includes "")
+set(compress "")
+if(COMPRESS)
+  set(compress --compress)
+endif()
 foreach(kind IN LISTS layouts)
   list(APPEND includes --include "${NAME}_${kind}.h")
 endforeach()
 run("${PICTURE}" "${BMP2EPD_LAYOUT}" ${size_option} --name "${NAME}" --header "${FOLDER}/${NAME}.h"
-    --link-prefix "${LINK_PREFIX}" ${includes} planes "${planes}"
+    --link-prefix "${LINK_PREFIX}" ${compress} ${includes} planes "${planes}"
     "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
 foreach(kind IN LISTS layouts)
   string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
   run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
-      --header "${FOLDER}/${NAME}_${kind}.h" --link-prefix "${LINK_PREFIX}" ${kind} "${planes}"
+      --header "${FOLDER}/${NAME}_${kind}.h" --link-prefix "${LINK_PREFIX}" ${compress} ${kind}
+      "${planes}"
       "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
 endforeach()
 

@@ -1,7 +1,7 @@
-// README's Arduino section as sketches: one picture, and two, each a unit and header made by
-// README's command, built with Debian's Arduino core and arduino-mk for an Uno and a Mega, run
-// under simavr; every row that the sketch reads through the functions against bmp2epd's own
-// output.
+// README's Arduino section as sketches: one picture, two, and one compressed, each a unit and
+// header made by README's command, built with Debian's Arduino core and arduino-mk for an Uno
+// and a Mega, run under simavr; every row that the sketch reads through the functions against
+// bmp2epd's own output.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -221,6 +221,27 @@ TEST_P(Arduino, TwoPicturesInASketch) {
   expected.push_back("END");
   write_file(sketch / "sketch.ino", blocks[1] + sizes_of("badge") + sizes_of("panel") + printing +
                                         "void show() {\n  PUT_ROWS(badge)\n  PUT_ROWS(panel)\n}\n");
+  EXPECT_EQ(build_and_run(), expected) << read_file(dir / "build.log");
+}
+
+// README's command with --compress, and the decoder's two files copied into the sketch's folder,
+// as README says: the sketch reads the same rows.
+TEST_P(Arduino, ACompressedPictureInASketch) {
+  commands[0] = replaced(commands[0], "bmp2epd-layout ", "bmp2epd-layout --compress ");
+  std::vector<std::string> rows;
+  for (int y = 0; y < 40; ++y) {
+    std::string row;
+    for (int x = 0; x < 64; ++x) row += "WGKR"[(y / 6 + (x > 20 && x < 30 ? x % 2 : 0)) % 4];
+    rows.push_back(row);
+  }
+  auto expected = add_picture(picture_from_rows(rows), "badge");
+  ASSERT_NE(read_file(sketch / "badge.c").find("_packed["), std::string::npos);
+  const fs::path decoder(BMP2EPD_UNPACK_SOURCE);
+  fs::copy_file(decoder, sketch / decoder.filename());
+  fs::copy_file(decoder.parent_path() / "bmp2epd_unpack.h", sketch / "bmp2epd_unpack.h");
+  write_file(sketch / "sketch.ino",
+             blocks[0] + sizes_of("badge") + printing + "void show() {\n  PUT_ROWS(badge)\n}\n");
+  expected.push_back("END");
   EXPECT_EQ(build_and_run(), expected) << read_file(dir / "build.log");
 }
 

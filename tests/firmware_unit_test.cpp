@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 #include "support/bmp_builder.h"
@@ -62,12 +63,25 @@ std::vector<std::vector<std::uint8_t>> arrays_in(const std::string& text) {
   return arrays;
 }
 
+// The folder of the decoder of compressed rows and its header.
+const std::string unpack_folder = fs::path(BMP2EPD_UNPACK_SOURCE).parent_path().string();
+
 class FirmwareUnit : public testing::Test {
  protected:
   ScratchDir dir;
   const fs::path planes = dir / "picture.planes";
   const fs::path header = dir / "pic.h";
   const fs::path unit = dir / "pic.c";
+
+  // Compiles the unit alone: whether it compiled, and what the compiler said.
+  std::pair<bool, std::string> compile_unit(const std::string& compiler,
+                                            const std::string& flags) const {
+    const bool ok = run_logged(compiler + " " + flags + " -c -I" + shell_quoted(dir.path()) +
+                                   " -I" + shell_quoted(unpack_folder) + " " + shell_quoted(unit) +
+                                   " -o " + shell_quoted(dir / "unit.o"),
+                               dir / "compiler.log");
+    return {ok, read_file(dir / "compiler.log")};
+  }
 
   void convert(const Picture& picture) {
     write_file(dir / "picture.bmp", make_bmp(picture));
@@ -123,8 +137,8 @@ class FirmwareUnit : public testing::Test {
       const std::string bytes =
           std::string(kind.layout) == "planes" ? planes_bytes[a] : "PIC_WIDTH_BYTES";
       c += "  }\n  for (y = PIC_HEIGHT_PIXELS; y < PIC_HEIGHT_PIXELS + 1; ++y) {\n"
-           "    pic_read_" + kind.readers[a] + "_row(y, row); put(\"Z" + std::to_string(a) +
-           "\", " + bytes + ");\n";
+           "    pic_read_" +
+           kind.readers[a] + "_row(y, row); put(\"Z" + std::to_string(a) + "\", " + bytes + ");\n";
     }
     if (std::string(kind.layout) == "planes") {
       c += "    row[0] = pic_grey_at(PIC_WIDTH_PIXELS, 0); row[1] = pic_grey_at(0, y);\n"
@@ -238,6 +252,8 @@ TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
        "Error: --header: the file name \"x\"y.h\" holds a \" or a \\, which an #include cannot "
        "carry"},
 #endif
+      {{"--compress", "planes", p, u},
+       "Error: --compress: only a unit holds compressed rows, and --header is not given"},
       {{"--link-prefix", "mine_", "planes", p, u},
        "Error: --link-prefix: only a unit's names carry one, and --header is not given"},
       {{"--header", h, "--link-prefix", "9_", "planes", p, u},
@@ -302,12 +318,6 @@ TEST_F(FirmwareUnit, AWrongSizeOrAHeaderInThePlacesOfOtherFilesWritesNothing) {
 TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
   const std::string avr_gcc = BMP2EPD_AVR_GCC;
   const std::string cc = BMP2EPD_HOST_CC;
-  const auto compiles = [&](const std::string& compiler, const std::string& flags) {
-    const bool ok = run_logged(compiler + " " + flags + " -c -I" + shell_quoted(dir.path()) + " " +
-                                   shell_quoted(unit) + " -o " + shell_quoted(dir / "unit.o"),
-                               dir / "compiler.log");
-    return std::pair{ok, read_file(dir / "compiler.log")};
-  };
   const struct {
     std::int32_t width, height;
     bool split;
@@ -322,18 +332,18 @@ TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
                                                    "char pic_grey_2bpp[")) != std::string::npos,
               size.split);
     if (avr_gcc.empty()) continue;
-    const auto [ok, log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror");
+    const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os -Wall -Werror");
     EXPECT_TRUE(ok) << log;
   }
 
   convert(asymmetric_picture(131072, 1));  // 32768 grey bytes in one row
   ASSERT_EQ(write_unit(kinds[0]).status, 0);
   if (!cc.empty()) {
-    const auto [ok, log] = compiles(cc, "-std=c99 -Wall -Werror");
+    const auto [ok, log] = compile_unit(cc, "-std=c99 -Wall -Werror");
     EXPECT_TRUE(ok) << log;
   }
   if (avr_gcc.empty()) return;
-  const auto [ok, log] = compiles(avr_gcc, "-mmcu=atmega2560 -Os");
+  const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
   EXPECT_FALSE(ok);
   EXPECT_NE(log.find("pic: a row of pic_grey_2bpp takes 32768 bytes, more than the 32767 that an "
                      "AVR array holds: build for a 32-bit target, or make the picture narrower"),
@@ -416,9 +426,9 @@ int main(void) {
                              shell_quoted(elf),
                          dir / "build.log"))
       << read_file(dir / "build.log");
-  ASSERT_TRUE(run_logged("\"" BMP2EPD_AVR_NM "\" -S --defined-only " + shell_quoted(elf) +
-                             " | grep ' pic_grey_2bpp$'",
-                         dir / "nm.log"));
+  ASSERT_TRUE(run_logged(
+      "\"" BMP2EPD_AVR_NM "\" -S --defined-only " + shell_quoted(elf) + " | grep ' pic_grey_2bpp$'",
+      dir / "nm.log"));
   EXPECT_GE(std::stoul(read_file(dir / "nm.log"), nullptr, 16), 0x10000UL)
       << "the grey plane is not beyond the first 64 KiB";
   run_logged("timeout 120 " + simavr + " -m atmega1284p -f 16000000 " + shell_quoted(elf),
@@ -429,6 +439,224 @@ int main(void) {
   EXPECT_EQ(rows.at("G"), expected.grey);
   EXPECT_EQ(rows.at("R"), expected.red);
   EXPECT_EQ(rows.at("P"), expected.grey) << "the pixels, read one by one";
+}
+
+// A picture that compresses: bands of each class, a box and a checker, as a dashboard has.
+Picture banded_picture(std::int32_t width, std::int32_t height) {
+  Picture picture{width, height, {}};
+  const Rgb classes[] = {white, mid_grey, black, red};
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      Rgb colour = classes[(y / 9) % 4];
+      if (x > width / 3 && x < width / 2 && y > 4) colour = (x + y) % 2 ? black : white;
+      if (x == 3 || y == height - 2) colour = red;
+      picture.pixels.push_back(colour);
+    }
+  }
+  return picture;
+}
+
+// C that prints every row of each array in order ("<array>F"), backwards ("<array>B") and in
+// a scattered order ("<array>S"), through the row functions; UART lines on AVR.
+std::string rows_in_three_orders(const Kind& kind, bool avr) {
+  std::string c = avr ? "#include <avr/io.h>\n#include <avr/interrupt.h>\n#include <avr/sleep.h>\n"
+                        "static void put_char(char c) {\n"
+                        "  while (!(UCSR0A & _BV(UDRE0))) {\n  }\n  UDR0 = (unsigned char)c;\n}\n"
+                      : "#include <stdio.h>\nstatic void put_char(char c) { putchar(c); }\n";
+  c += "#include \"pic.h\"\nstatic unsigned char row[64];\n"
+       "static void put_row(char array, char order, unsigned int y, unsigned int size) {\n"
+       "  static const char hex[] = \"0123456789ABCDEF\";\n  unsigned int i;\n"
+       "  put_char(array);\n  put_char(order);\n"
+       "  for (i = 0; i < 4; ++i) put_char(hex[(y >> (12 - 4 * i)) & 15]);\n"
+       "  for (i = 0; i < size; ++i) {\n    put_char(' ');\n    put_char(hex[row[i] >> 4]);\n"
+       "    put_char(hex[row[i] & 15]);\n  }\n  put_char('\\n');\n}\n"
+       "int main(void) {\n  unsigned int i, y;\n";
+  if (avr) c += "  UCSR0B = _BV(TXEN0);\n";
+  const std::string planes_bytes[] = {"PIC_WIDTH_GREY_BYTES", "PIC_WIDTH_RED_BYTES"};
+  for (std::size_t a = 0; a < kind.readers.size(); ++a) {
+    const std::string bytes =
+        std::string(kind.layout) == "planes" ? planes_bytes[a] : "PIC_WIDTH_BYTES";
+    const std::string name(1, static_cast<char>('0' + a));
+    for (const auto& [order, y] : {std::pair{"F", "i"}, std::pair{"B", "PIC_HEIGHT_PIXELS - 1 - i"},
+                                   std::pair{"S", "(i * 7u) % PIC_HEIGHT_PIXELS"}}) {
+      c += "  for (i = 0; i < PIC_HEIGHT_PIXELS; ++i) {\n    y = " + std::string(y) + ";\n" +
+           "    pic_read_" + kind.readers[a] + "_row(y, row);\n    put_row('" + name + "', '" +
+           order + "', y, " + bytes + ");\n  }\n";
+    }
+  }
+  c += "  put_char('E');\n  put_char('\\n');\n";
+  if (avr) c += "  cli();\n  sleep_cpu();\n";
+  return c + "  return 0;\n}\n";
+}
+
+// The rows that the program printed for an array in an order, by row.
+std::vector<std::uint8_t> rows_read(const std::string& output, std::size_t array, char order,
+                                    std::int32_t height) {
+  std::map<unsigned long, std::vector<std::uint8_t>> by_row;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 6 || line[0] != static_cast<char>('0' + array) || line[1] != order) continue;
+    std::istringstream words(line.substr(6));
+    auto& bytes = by_row[std::stoul(line.substr(2, 4), nullptr, 16)];
+    for (std::string word; words >> word;) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+  }
+  std::vector<std::uint8_t> all;
+  for (const auto& [y, bytes] : by_row) all.insert(all.end(), bytes.begin(), bytes.end());
+  EXPECT_EQ(by_row.size(), static_cast<std::size_t>(height)) << "array " << array << " " << order;
+  return all;
+}
+
+// Every layout compressed, read through the row functions in order, backwards and scattered,
+// against the arrays of the one-file output; pictures that compress and one that is too small
+// to, whose arrays stay as they are behind the same functions.
+TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
+  const std::string cc = BMP2EPD_HOST_CC;
+  if (cc.empty()) GTEST_SKIP() << "no C compiler for the host";
+  for (const auto& kind : kinds) {
+    for (const auto& [picture, compresses] :
+         {std::pair{banded_picture(70, 41), true}, std::pair{asymmetric_picture(5, 3), false}}) {
+      SCOPED_TRACE(std::string(kind.layout) + ", " + std::to_string(picture.width) + " x " +
+                   std::to_string(picture.height));
+      convert(picture);
+      const auto run = write_unit(kind, {"--compress"});
+      ASSERT_EQ(run.status, 0);
+      EXPECT_EQ(read_file(unit).find("_packed[") != std::string::npos, compresses);
+      // The line gives the bytes of the arrays as the unit defines them, beside the rows'.
+      std::int64_t arrays = 0;
+      const std::string text = read_file(unit);
+      const std::regex definition(
+          R"(\n(?:static )?const unsigned char \w+\[(\d+)\] (?:PROGMEM|BMP2EPD_LOW_FLASH) =)");
+      for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
+        arrays += std::stoll((*it)[1].str());
+      }
+      const std::int64_t rows =
+          std::string(kind.layout) == "planes" ? (70 + 3) / 4 * 41 + (70 + 7) / 8 * 41 : 0;
+      if (compresses && rows != 0) {
+        EXPECT_NE(
+            run.output.find("Wrote \"" + unit.string() +
+                            "\": 70 x 41 pixels in the planes "
+                            "layout, its rows compressed: " +
+                            std::to_string(arrays) + " bytes of " + std::to_string(rows) + "."),
+            std::string::npos)
+            << run.output;
+      }
+      EXPECT_EQ(read_file(header).find("_at("), std::string::npos) << "no pixel functions";
+      std::vector<fs::path> one_file;
+      for (const auto& flag : kind.flags) one_file.emplace_back(flag);
+      one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
+      ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
+      const auto expected = arrays_in(read_file(dir / "one.h"));
+      write_file(dir / "main.c", rows_in_three_orders(kind, false));
+      const fs::path program = dir / "reads";
+      const std::string flags = " -std=c99 -Wall -Wextra -Werror -pedantic -I" +
+                                shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) +
+                                " ";
+      ASSERT_TRUE(run_logged(cc + flags + shell_quoted(dir / "main.c") + " " + shell_quoted(unit) +
+                                 " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " +
+                                 shell_quoted(program),
+                             dir / "build.log"))
+          << read_file(dir / "build.log");
+      ASSERT_TRUE(run_logged(shell_quoted(program), dir / "rows.txt"));
+      const std::string output = read_file(dir / "rows.txt");
+      for (std::size_t a = 0; a < expected.size(); ++a) {
+        for (const char order : {'F', 'B', 'S'}) {
+          EXPECT_EQ(rows_read(output, a, order, picture.height), expected[a])
+              << "array " << a << ", order " << order;
+        }
+      }
+    }
+  }
+  // A project without C compiles the unit and the decoder as C++.
+  convert(banded_picture(70, 41));
+  ASSERT_EQ(write_unit(kinds[0], {"--compress"}).status, 0);
+  EXPECT_TRUE(run_logged("\"" BMP2EPD_HOST_CXX "\" -x c++ -std=c++11 -Wall -Wextra -Werror -c -I" +
+                             shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) + " " +
+                             shell_quoted(unit) + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE),
+                         dir / "cxx.log"))
+      << read_file(dir / "cxx.log");
+}
+
+// On AVR with near flash (an ATmega328p) and with far flash, the data beyond 64 KiB (an
+// ATmega2560 after 90000 bytes of other flash data): every row in every order under simavr.
+TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  const std::string simavr = BMP2EPD_SIMAVR;
+  if (avr_gcc.empty() || simavr.empty()) GTEST_SKIP() << "avr-gcc or simavr not found";
+  const Picture picture = banded_picture(64, 37);
+  convert(picture);
+  const fs::path filler = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path() / "filler.c";
+  for (const auto& kind : {kinds[0], kinds[1]}) {
+    ASSERT_EQ(write_unit(kind, {"--compress"}).status, 0);
+    std::vector<fs::path> one_file;
+    for (const auto& flag : kind.flags) one_file.emplace_back(flag);
+    one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
+    ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
+    const auto expected = arrays_in(read_file(dir / "one.h"));
+    write_file(dir / "main.c", rows_in_three_orders(kind, true));
+    for (const auto& [mcu, before] :
+         {std::pair{"atmega328p", std::string()}, std::pair{"atmega2560", shell_quoted(filler)}}) {
+      SCOPED_TRACE(std::string(kind.layout) + " on an " + mcu);
+      const fs::path elf = dir / "firmware.elf";
+      ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=" + mcu + " -Os -std=c99 -Wall -Werror -I" +
+                                 shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) +
+                                 " " + before + " " + shell_quoted(dir / "main.c") + " " +
+                                 shell_quoted(unit) + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) +
+                                 " -o " + shell_quoted(elf),
+                             dir / "build.log"))
+          << read_file(dir / "build.log");
+      if (!before.empty()) {
+        ASSERT_TRUE(run_logged("\"" BMP2EPD_AVR_NM "\" --defined-only " + shell_quoted(elf) +
+                                   " | grep '_packed$' | sort | head -n 1",
+                               dir / "nm.log"));
+        EXPECT_GE(std::stoul(read_file(dir / "nm.log"), nullptr, 16), 0x10000UL)
+            << "the compressed rows are not beyond the first 64 KiB";
+      }
+      run_logged("timeout 120 " + simavr + " -m " + mcu + " -f 16000000 " + shell_quoted(elf),
+                 dir / "simavr.log");
+      const std::string output = uart_text(read_file(dir / "simavr.log"));
+      ASSERT_NE(output.find("E\n"), std::string::npos) << read_file(dir / "simavr.log");
+      for (std::size_t a = 0; a < expected.size(); ++a) {
+        for (const char order : {'F', 'B', 'S'}) {
+          EXPECT_EQ(rows_read(output, a, order, picture.height), expected[a])
+              << "array " << a << ", order " << order;
+        }
+      }
+    }
+  }
+}
+
+// Compressed rows of more than 65535 bytes stop an AVR build with a line that says why, where
+// the decoder's offsets are of 16 bits; the host builds them.
+TEST_F(FirmwareUnit, CompressedRowsBeyond64KiBStopOnlyAnAvrBuild) {
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  const std::string cc = BMP2EPD_HOST_CC;
+  Picture picture{1024, 600, {}};
+  std::uint32_t noise = 1;
+  for (std::int32_t i = 0; i < picture.width * picture.height; ++i) {
+    noise = noise * 1103515245U + 12345U;
+    picture.pixels.push_back((noise >> 16) & 1U ? black : white);
+  }
+  convert(picture);
+  ASSERT_EQ(write_unit(kinds[0], {"--compress"}).status, 0);
+  const std::string text = read_file(unit);
+  const auto at = text.find("pic_grey_2bpp_packed[");
+  ASSERT_NE(at, std::string::npos);
+  const auto size = std::stoul(text.substr(at + 21));
+  ASSERT_GT(size, 65535U) << "the grey plane compresses to fewer bytes than this test needs";
+  if (!cc.empty()) {
+    const auto [ok, log] = compile_unit(cc, "-std=c99 -Wall -Werror");
+    EXPECT_TRUE(ok) << log;
+  }
+  if (avr_gcc.empty()) return;
+  const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(log.find("pic: the compressed rows of pic_grey_2bpp take " + std::to_string(size) +
+                     " bytes, more than the 65535 that the decoder reads on AVR: build for a "
+                     "32-bit target, or without compressing"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

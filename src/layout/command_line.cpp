@@ -145,6 +145,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       "--link-prefix", link_prefix,
       "with --header: put before every name in the link, so that pictures of one name in two "
       "libraries of a program stay apart");
+  bool compress = false;
+  app.add_flag("--compress", compress,
+               "with --header: the rows compressed, read through bmp2epd_unpack.c, which the "
+               "firmware compiles once");
   auto* size_option = app.add_option(
       "--size", size, "the panel's size, WIDTHxHEIGHT: planes of another size are refused");
   auto* name_option =
@@ -251,6 +255,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     }
     command.unit.link_prefix = link_prefix;
   }
+  if (compress && header_option->count() == 0) {
+    return refused("--compress: only a unit holds compressed rows, and --header is not given");
+  }
+  command.unit.compress = compress;
   if (size_option->count() != 0) {
     command.size = panel_size_of(size);
     if (!command.size) return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");

@@ -27,7 +27,8 @@ struct CommandLine {
 };
 
 // The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
-// --header, --include, --link-prefix, --size, --help, --version) and LAYOUT, PLANES and OUT.
+// --header, --include, --link-prefix, --compress, --size, --help, --version) and LAYOUT, PLANES
+// and OUT.
 CommandLine read_command_line(std::span<const NativeChar* const> args);
 
 // A C identifier made of a file name without its extension: every other character becomes "_",

@@ -81,14 +81,28 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     console.errno_line(output.error().error_number, Doing::opening_the_layout, out_path);
     return exit_failure;
   }
-  Status<SystemError> written =
-      unit ? write_unit(output->stream(), layout, command.options, command.planes,
-                        native_to_utf8(file_name_of(command.unit.header)), set)
-           : write_layout(output->stream(), layout, command.options, command.planes, set);
+  UnitBytes bytes;  // of a unit, once written
+  Status<SystemError> written;
+  if (unit) {
+    auto unit_written =
+        write_unit(output->stream(), layout, command.options, command.unit, command.planes,
+                   native_to_utf8(file_name_of(command.unit.header)), set);
+    if (unit_written) {
+      bytes = *unit_written;
+    } else {
+      written = unit_written.error();
+    }
+  } else {
+    written = write_layout(output->stream(), layout, command.options, command.planes, set);
+  }
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_layout, out_path);
     return exit_failure;
+  }
+  if (command.unit.compress) {
+    console.wrote_compressed_unit(out_path, layout, command.options, bytes.arrays, bytes.rows);
+    return exit_success;
   }
   console.wrote_layout(out_path, layout, command.options);
   return exit_success;

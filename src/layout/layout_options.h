@@ -40,6 +40,7 @@ struct UnitOptions {
   NativeString header;                // where the header goes; empty: one file, no header
   std::vector<std::string> includes;  // other headers that the header includes
   std::string link_prefix;            // put before every name in the link; may be empty
+  bool compress = false;              // the rows compressed, read through bmp2epd_unpack.c
 };
 
 }  // namespace bmp2epd

@@ -99,6 +99,17 @@ void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& la
                layout_name(options.kind), arrays.c_str());
 }
 
+void Console::wrote_compressed_unit(NativeStringView unit_path, const LibraryLayout& layout,
+                                    const LayoutOptions& options, std::int64_t flash_bytes,
+                                    std::int64_t row_bytes) const {
+  const PrintedText shown(unit_path);
+  std::fprintf(out_,
+               "Wrote \"%.*s\": %" PRId64 " x %" PRId64
+               " pixels in the %s layout, its rows compressed: %" PRId64 " bytes of %" PRId64 ".\n",
+               shown.size(), shown.data(), layout.width(), layout.height(),
+               layout_name(options.kind), flash_bytes, row_bytes);
+}
+
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {
   print_errno_line(out_, error_number, doing_text(doing), path);
 }

@@ -33,6 +33,10 @@ class Console {
   void wrote_header(NativeStringView header_path, bool written) const;
   void wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
                     const LayoutOptions& options) const;
+  // A unit with --compress: its arrays' bytes beside those of the rows that they hold.
+  void wrote_compressed_unit(NativeStringView unit_path, const LibraryLayout& layout,
+                             const LayoutOptions& options, std::int64_t flash_bytes,
+                             std::int64_t row_bytes) const;
   // "Error# <errno>: <system's text> <doing>: "<path>""
   void errno_line(int error_number, Doing doing, NativeStringView path) const;
   void out_of_memory() const;

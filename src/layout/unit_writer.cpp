@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "c_source/hex_text.h"
 #include "c_source/text_output.h"
+#include "compress/row_compression.h"
 #include "layout/layout_writer.h"
 
 namespace bmp2epd {
@@ -18,6 +22,15 @@ constexpr std::size_t unit_text_besides_rows = 8192;
 // The text of a row's byte, ",0xAB", and of a row's ends, "  " and ",\n".
 constexpr std::size_t hex_text_a_byte = 5;
 constexpr std::size_t row_line_ends = 4;
+
+// The compressed rows of each array; none where an array is kept as it is.
+using PackedArrays = std::vector<std::optional<std::vector<std::uint8_t>>>;
+
+// The encoder holds an array's rows in memory: beyond this, far beyond any panel's, they are kept
+// as they are.
+constexpr std::int64_t most_bytes_compressed = std::int64_t{1} << 26;
+// Bytes a line of compressed data in the unit's text.
+constexpr std::size_t packed_bytes_a_line = 16;
 
 // The parts of an array on AVR: rows [first, end) each.
 struct ArrayPart {
@@ -81,10 +94,15 @@ std::string block_comment_safe_path(NativeStringView path) {
   return text;
 }
 
-void append_prototypes(std::string& text, const LibraryLayout& layout,
-                       const LayoutOptions& options) {
+// Pixel readers would decode a row for each pixel: with compressed rows there are none.
+bool has_pixel_readers(const LayoutOptions& options, const UnitOptions& unit) {
+  return options.kind == LayoutKind::planes && !unit.compress;
+}
+
+void append_prototypes(std::string& text, const LibraryLayout& layout, const LayoutOptions& options,
+                       const UnitOptions& unit) {
   const std::string& n = options.name;
-  if (options.kind == LayoutKind::planes) {
+  if (has_pixel_readers(options, unit)) {
     text += "unsigned char " + n + "_grey_at(unsigned int x, unsigned int y); " +
             "/* 0 white, 1 mid grey, 3 dark */\n";
     text += "unsigned char " + n + "_red_at(unsigned int x, unsigned int y);  " +
@@ -95,16 +113,19 @@ void append_prototypes(std::string& text, const LibraryLayout& layout,
   }
 }
 
-// The names that the unit gives the link: its functions and its whole arrays.
-std::vector<std::string> linked_names(const LibraryLayout& layout, const LayoutOptions& options) {
+// The names that the unit gives the link through the header: its functions and its whole
+// arrays. Compressed rows are the unit's own, under names that carry the prefix already.
+std::vector<std::string> linked_names(const LibraryLayout& layout, const LayoutOptions& options,
+                                      const UnitOptions& unit) {
   std::vector<std::string> names;
-  if (options.kind == LayoutKind::planes) {
+  if (has_pixel_readers(options, unit)) {
     names.push_back(options.name + "_grey_at");
     names.push_back(options.name + "_red_at");
   }
   for (const auto& array : layout.arrays()) {
     names.push_back(options.name + "_read_" + std::string(array.reader) + "_row");
   }
+  if (unit.compress) return names;
   for (const auto& array : layout.arrays()) names.push_back(array_name(options, array));
   return names;
 }
@@ -127,26 +148,71 @@ std::string_view placement_of_whole_array(const LayoutOptions& options) {
 }
 
 void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
-                  std::string_view where, bool part, std::size_t a, std::int64_t first,
+                  std::string_view where, bool own, std::size_t a, std::int64_t first,
                   std::int64_t end, std::span<std::uint8_t> row, InstructionSet set) {
   const std::int64_t size = layout.arrays()[a].row_bytes * (end - first);
-  // The parts of a split array are the unit's own; a whole array is declared in the header.
-  text.append(std::string(part ? "static " : "") + "const unsigned char " + name + "[" +
+  // The parts of a split array, and every array of a unit with compressed rows, are the unit's
+  // own; a whole array is declared in the header.
+  text.append(std::string(own ? "static " : "") + "const unsigned char " + name + "[" +
               std::to_string(size) + "] " + std::string(where) + " = {\n");
   write_rows(text, layout, a, first, end, row, set);
   text.append("};\n");
 }
 
-// An array as one array everywhere, or split into parts on AVR.
+std::string packed_symbol(const LayoutOptions& options, const UnitOptions& unit,
+                          const LayoutArray& array) {
+  return unit.link_prefix + array_name(options, array) + "_packed";
+}
+
+// The compressed rows: on AVR assembled in one piece, since a C array there holds less than
+// 32 KiB; elsewhere a C array.
+void append_packed_array(TextOutput& text, const LayoutOptions& options, const UnitOptions& unit,
+                         const LayoutArray& array, std::span<const std::uint8_t> data,
+                         InstructionSet set) {
+  const std::string symbol = packed_symbol(options, unit, array);
+  const std::string size = std::to_string(data.size());
+  const auto lines = [&](std::string_view start, std::string_view end) {
+    for (std::size_t at = 0; at < data.size(); at += packed_bytes_a_line) {
+      text.append(start);
+      append_hex_bytes(text, set, data.subspan(at, std::min(packed_bytes_a_line, data.size() - at)),
+                       true);
+      text.append(end);
+    }
+  };
+  text.append("#if defined(__AVR__)\n");
+  if (static_cast<std::int64_t>(data.size()) > compressed_avr_bytes_limit) {
+    text.append("#error \"" + options.name + ": the compressed rows of " +
+                array_name(options, array) + " take " + size + " bytes, more than the " +
+                std::to_string(compressed_avr_bytes_limit) +
+                " that the decoder reads on AVR: build for a 32-bit target, or without "
+                "compressing\"\n");
+  } else {
+    text.append("__asm__(\".pushsection .progmem.data,\\\"a\\\",@progbits\\n\"\n");
+    text.append("        \".global " + symbol + "\\n.type " + symbol + ", @object\\n.size " +
+                symbol + ", " + size + "\\n" + symbol + ":\\n\"\n");
+    lines("        \".byte ", "\\n\"\n");
+    text.append("        \".popsection\\n\");\nextern const unsigned char " + symbol + "[];\n");
+  }
+  text.append("#else\nstatic const unsigned char " + symbol + "[" + size + "] PROGMEM = {\n");
+  lines("  ", ",\n");
+  text.append("};\n#endif\n");
+}
+
+// An array as one array everywhere, or split into parts on AVR, or its compressed rows.
 void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOptions& options,
+                   const UnitOptions& unit, const PackedArrays& packed,
                    std::span<std::uint8_t> row_buffer, InstructionSet set) {
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
     const LayoutArray& array = layout.arrays()[a];
     const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
     text.append("\n");
+    if (packed[a]) {
+      append_packed_array(text, options, unit, array, *packed[a], set);
+      continue;
+    }
     if (!split_on_avr(layout, array)) {
       append_array(text, layout, array_name(options, array), placement_of_whole_array(options),
-                   false, a, 0, layout.height(), row, set);
+                   unit.compress, a, 0, layout.height(), row, set);
       continue;
     }
     text.append("#if defined(__AVR__)\n");
@@ -211,6 +277,14 @@ constexpr const char* low_flash = R"(#if defined(__AVR__)
 #define BMP2EPD_LOW_FLASH __attribute__((section(".progmem.gcc_bmp2epd_layouts")))
 #else
 #define BMP2EPD_LOW_FLASH PROGMEM
+#endif
+)";
+
+// The decoder, and a stop where it reads another version of the data.
+constexpr const char* unpack_include = R"(
+#include "bmp2epd_unpack.h"
+#if !defined(BMP2EPD_UNPACK_FORMAT) || BMP2EPD_UNPACK_FORMAT != 1
+#error "@NAME@: its rows are compressed in format 1, which this bmp2epd_unpack.h does not read: use the one of the bmp2epd-layout that wrote them"
 #endif
 )";
 
@@ -290,9 +364,11 @@ std::string paper_text(std::uint8_t byte) {
   return std::string("0x") + digits[byte >> 4] + digits[byte & 15U];
 }
 
-std::string row_readers(const LibraryLayout& layout, const LayoutOptions& options, bool avr) {
+std::string row_readers(const LibraryLayout& layout, const LayoutOptions& options,
+                        const PackedArrays& packed, bool avr) {
   std::string text;
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    if (packed[a]) continue;
     const LayoutArray& array = layout.arrays()[a];
     const std::string row_bytes = row_bytes_macro(options, array);
     const std::string copy = avr ? "BMP2EPD_@UPPER@_COPY(row, @NAME@_" + std::string(array.reader) +
@@ -308,17 +384,82 @@ std::string row_readers(const LibraryLayout& layout, const LayoutOptions& option
   return text;
 }
 
-std::string functions(const LibraryLayout& layout, const LayoutOptions& options) {
+constexpr const char* packed_address = R"(
+#if defined(__AVR__) && FLASHEND > 0xFFFF
+#define BMP2EPD_@UPPER@_PACKED(data) pgm_get_far_address(data)
+#elif defined(__AVR__)
+#define BMP2EPD_@UPPER@_PACKED(data) ((uint16_t)(data))
+#else
+#define BMP2EPD_@UPPER@_PACKED(data) (data)
+#endif
+)";
+
+// Each array's reader keeps where reading in order goes on from.
+constexpr const char* packed_row_reader = R"(
+static bmp2epd_cursor @CURSOR@;
+
+@READER@ {
+  if (y >= @UPPER@_HEIGHT_PIXELS) {
+    memset(row, @PAPER@, @ROW_BYTES@);
+    return;
+  }
+  bmp2epd_unpack_row(BMP2EPD_@UPPER@_PACKED(@SYMBOL@), @SIZE@u, @ROW_BYTES@, &@CURSOR@, y, row);
+}
+)";
+
+std::string packed_row_readers(const LibraryLayout& layout, const LayoutOptions& options,
+                               const UnitOptions& unit, const PackedArrays& packed) {
+  if (std::none_of(packed.begin(), packed.end(), [](const auto& p) { return p.has_value(); })) {
+    return "";
+  }
+  std::string text = packed_address;
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    if (!packed[a]) continue;
+    const LayoutArray& array = layout.arrays()[a];
+    text += filled(packed_row_reader, {{"@READER@", row_reader(options, array)},
+                                       {"@CURSOR@", array_name(options, array) + "_cursor"},
+                                       {"@PAPER@", paper_text(layout.paper_byte(a))},
+                                       {"@ROW_BYTES@", row_bytes_macro(options, array)},
+                                       {"@SYMBOL@", packed_symbol(options, unit, array)},
+                                       {"@SIZE@", std::to_string(packed[a]->size())}});
+  }
+  return text;
+}
+
+std::string functions(const LibraryLayout& layout, const LayoutOptions& options,
+                      const UnitOptions& unit, const PackedArrays& packed) {
   std::string text = avr_reading;
-  for (const auto& array : layout.arrays()) text += avr_byte_address(layout, options, array);
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    if (!packed[a]) text += avr_byte_address(layout, options, layout.arrays()[a]);
+  }
   text += "\n";
-  const bool planes = options.kind == LayoutKind::planes;
-  if (planes) text += avr_pixel_readers;
-  text += row_readers(layout, options, true) + "#else\n\n";
-  if (planes) text += other_pixel_readers;
-  text += row_readers(layout, options, false) + "#endif\n";
+  const bool pixels = has_pixel_readers(options, unit);
+  if (pixels) text += avr_pixel_readers;
+  text += row_readers(layout, options, packed, true) + "#else\n\n";
+  if (pixels) text += other_pixel_readers;
+  text += row_readers(layout, options, packed, false) + "#endif\n";
+  text += packed_row_readers(layout, options, unit, packed);
   return filled(filled(text, {{"@CHECK@", pixel_check}}),
                 {{"@NAME@", options.name}, {"@UPPER@", upper_case_name(options)}});
+}
+
+// The rows of each array compressed, where they compress: the others are kept as they are.
+PackedArrays packed_arrays(const LibraryLayout& layout, const UnitOptions& unit) {
+  PackedArrays packed(layout.arrays().size());
+  if (!unit.compress) return packed;
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    const std::int64_t row_bytes = layout.arrays()[a].row_bytes;
+    const std::int64_t bytes = array_bytes(layout, layout.arrays()[a]);
+    if (bytes > most_bytes_compressed) continue;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytes));
+    for (std::int64_t y = 0; y < layout.height(); ++y) {
+      layout.make_row(a, y,
+                      std::span(rows).subspan(static_cast<std::size_t>(y * row_bytes),
+                                              static_cast<std::size_t>(row_bytes)));
+    }
+    packed[a] = compress_rows(rows, row_bytes);
+  }
+  return packed;
 }
 
 }  // namespace
@@ -359,38 +500,61 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
     text +=
         "\n/* The names in the link carry a mark of their own, so that a picture of this name in "
         "another\n   library of the program stays apart from this one. */\n";
-    for (const auto& linked : linked_names(layout, options)) {
+    for (const auto& linked : linked_names(layout, options, unit)) {
       text += "#define " + linked + " " + unit.link_prefix + linked + "\n";
     }
   }
   text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
-  text +=
-      "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
-      "read\n   them right on every target and wherever the linker puts them: on AVR from flash, "
-      "with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
-      "HEIGHT_PIXELS - 1 and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as "
-      "paper, and so does a\n   pixel outside it unless NDEBUG is defined, where reading one is "
-      "undefined and the pixel\n   readers check nothing. */\n";
-  append_prototypes(text, layout, options);
-  text +=
-      "\n/* The arrays, where each is one array on the target. On AVR they are in flash, and\n"
-      "   pgm_read_byte reads them right only in its first 64 KiB: read them through the "
-      "functions.";
-  if (options.kind == LayoutKind::planes) {
+  if (unit.compress) {
+    text +=
+        "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
+        "read\n   them right on every target and wherever the linker puts them: on AVR from "
+        "flash, with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
+        "HEIGHT_PIXELS - 1; a\n   row below the picture reads as paper. */\n";
+  } else {
+    text +=
+        "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
+        "read\n   them right on every target and wherever the linker puts them: on AVR from "
+        "flash, with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
+        "HEIGHT_PIXELS - 1 and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads "
+        "as paper, and so does a\n   pixel outside it unless NDEBUG is defined, where reading "
+        "one is undefined and the pixel\n   readers check nothing. */\n";
+  }
+  append_prototypes(text, layout, options, unit);
+  if (unit.compress) {
+    text +=
+        "\n/* The rows are compressed in the unit, which reads them with bmp2epd_unpack.c: the "
+        "firmware\n   compiles that file once for all its pictures. Rows read in order cost "
+        "least. */\n";
+  } else {
+    text +=
+        "\n/* The arrays, where each is one array on the target. On AVR they are in flash, and\n"
+        "   pgm_read_byte reads them right only in its first 64 KiB: read them through the "
+        "functions.";
+  }
+  if (unit.compress) {
+  } else if (options.kind == LayoutKind::planes) {
     text += " */\n";
   } else {
     text += "\n   Drawn with:\n";
     for (const auto& call : drawing_calls(layout, options)) text += "     " + call + "\n";
     text += "*/\n";
   }
-  append_declarations(text, layout, options);
+  if (!unit.compress) append_declarations(text, layout, options);
   text += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
   return text;
 }
 
-Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
-                               const LayoutOptions& options, NativeStringView planes_path,
-                               const std::string& header_name, InstructionSet set) {
+Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
+                                          const LayoutOptions& options, const UnitOptions& unit,
+                                          NativeStringView planes_path,
+                                          const std::string& header_name, InstructionSet set) {
+  PackedArrays packed;
+  try {
+    packed = packed_arrays(layout, unit);
+  } catch (const std::bad_alloc&) {
+    return SystemError{ENOMEM};
+  }
   std::size_t row_text = 0;
   for (const auto& array : layout.arrays()) {
     const std::size_t copies = split_on_avr(layout, array) ? 2 : 1;
@@ -410,11 +574,19 @@ Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
+  if (unit.compress) text->append(filled(unpack_include, {{"@NAME@", options.name}}));
   if (options.kind != LayoutKind::planes) text->append(low_flash);
-  append_arrays(*text, layout, options, std::span(row.get(), row_bytes), set);
+  append_arrays(*text, layout, options, unit, packed, std::span(row.get(), row_bytes), set);
   text->append("\n");
-  text->append(functions(layout, options));
-  return text->finish();
+  text->append(functions(layout, options, unit, packed));
+  if (auto finished = text->finish(); !finished) return finished.error();
+  UnitBytes bytes;
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    const std::int64_t rows = array_bytes(layout, layout.arrays()[a]);
+    bytes.rows += rows;
+    bytes.arrays += packed[a] ? static_cast<std::int64_t>(packed[a]->size()) : rows;
+  }
+  return bytes;
 }
 
 }  // namespace bmp2epd

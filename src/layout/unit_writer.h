@@ -19,12 +19,20 @@ namespace bmp2epd {
 std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& options,
                              const UnitOptions& unit);
 
+// The bytes of the unit's arrays, and of the rows they hold: fewer where they are compressed.
+struct UnitBytes {
+  std::int64_t arrays = 0;
+  std::int64_t rows = 0;
+};
+
 // Writes the whole unit to an open text stream, which it neither flushes nor closes; it includes
 // the header by header_name. Fails with ENOMEM before the first byte where the memory for its
-// text cannot be had, else with the first failed write's errno.
-Status<SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
-                               const LayoutOptions& options, NativeStringView planes_path,
-                               const std::string& header_name, InstructionSet set);
+// text or, with unit.compress, for the rows cannot be had, else with the first failed write's
+// errno.
+Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
+                                          const LayoutOptions& options, const UnitOptions& unit,
+                                          NativeStringView planes_path,
+                                          const std::string& header_name, InstructionSet set);
 
 // A path's last part, without its folders: the name that the unit includes the header by, and
 // that the default names of the arrays are made of.

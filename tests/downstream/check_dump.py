@@ -2,7 +2,8 @@
 """Compares what the downstream program printed with bmp2epd's own files, row by row:
     check_dump.py DUMP NAME=FILE... [--nm NM_OUTPUT]
 Each NAME=FILE is a picture's planes as bmp2epd wrote them, or a layout as bmp2epd-layout wrote
-it in one file. The program prints, for each row, a checksum of its grey and red bytes read with
+it in one file; rows:NAME=FILE, planes read through their row functions alone. Lines may come in
+any order of their rows. The program prints, for each row, a checksum of its grey and red bytes read with
 the row functions, and of the same bytes put together from the pixel functions (for a layout: of
 its one or two arrays' rows). With --nm, the avr-nm -S output of the firmware: every array in
 flash, and at least one of them beyond the first 64 KiB, where only far reads reach it."""
@@ -29,12 +30,15 @@ def macro(text, name):
     return int(re.search(r"#define " + name + r" +\(?(\d+)\)?", text).group(1))
 
 
-def expected_lines(name, path):
+def expected_lines(name, path, rows_only):
     text = open(path, newline="").read().replace("\r", "")
     if "Grey_2BPP" in text:
         height = macro(text, "HEIGHT_PIXELS")
         grey = rows_of(text, text.index("Grey_2BPP["), macro(text, "WIDTH_GREY_BYTES"), height)
         red = rows_of(text, text.index("Red_1BPP["), macro(text, "WIDTH_RED_BYTES"), height)
+        if rows_only:
+            return [f"{name} {y:04X} {checksum(g):04X} {checksum(r):04X} 0000 0000"
+                    for y, (g, r) in enumerate(zip(grey, red))]
         return [f"{name} {y:04X} {checksum(g):04X} {checksum(r):04X} {checksum(g):04X} "
                 f"{checksum(r):04X}" for y, (g, r) in enumerate(zip(grey, red))]
     heads = list(re.finditer(r"const unsigned char (\w+)_(?:black|red|grey)\[\] PROGMEM", text))
@@ -58,8 +62,12 @@ def main():
         sys.exit(f"{args[0]}: the program did not finish")
     for reference in args[1:]:
         name, path = reference.split("=", 1)
-        expected = expected_lines(name, path)
-        printed = [line for line in dump if line.startswith(name + " ")]
+        rows_only = name.startswith("rows:")
+        name = name.removeprefix("rows:")
+        expected = expected_lines(name, path, rows_only)
+        # Rows read in another order are compared in the order of their rows.
+        printed = sorted((line for line in dump if line.startswith(name + " ")),
+                         key=lambda line: int(line.split()[1], 16))
         if printed != expected:
             wrong = next((i for i, (a, b) in enumerate(zip(printed, expected)) if a != b), None)
             where = f"row {wrong}: {printed[wrong]!r}, not {expected[wrong]!r}" if wrong is not None \

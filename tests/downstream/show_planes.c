@@ -2,6 +2,10 @@
    them from C++), prints a checksum line a row, then stops. */
 #include "badge.h"
 #include "output.h"
+#include "packed.h"
+#include "packed_bw.h"
+#include "packed_bwr.h"
+#include "packed_grey4.h"
 #include "panel.h"
 #include "small.h"
 
@@ -115,6 +119,31 @@ static void show_layout_arrays(void) {
   }
 }
 
+/* Compressed rows, read in order, backwards and in a scattered order: each row a line of the
+   order's name, in the layouts' form (no pixel functions). */
+static void show_compressed(const char* name, unsigned int height, unsigned int first_bytes,
+                            unsigned int second_bytes, RowReader first, RowReader second) {
+  static const char* const orders[] = {"", "_backwards", "_scattered"};
+  char line_name[40];
+  unsigned int order, i, y, n;
+  for (order = 0; order < 3; ++order) {
+    for (n = 0; name[n]; ++n) line_name[n] = name[n];
+    for (i = 0; orders[order][i]; ++i) line_name[n + i] = orders[order][i];
+    line_name[n + i] = 0;
+    for (i = 0; i < height; ++i) {
+      unsigned int sums[4] = {0, 0, 0, 0};
+      y = order == 0 ? i : order == 1 ? height - 1 - i : (unsigned int)((i * 37ul) % height);
+      first(y, row);
+      sums[0] = checksum(row, first_bytes);
+      if (second) {
+        second(y, row);
+        sums[1] = checksum(row, second_bytes);
+      }
+      put_row(line_name, y, sums);
+    }
+  }
+}
+
 /* The header's sizes are compile-time constants that agree with the arrays. */
 typedef char badge_sizes_agree[sizeof badge_grey_2bpp ==
                                        BADGE_WIDTH_GREY_BYTES * BADGE_HEIGHT_PIXELS
@@ -149,6 +178,14 @@ int main(void) {
   for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) show(&pictures[i]);
   for (i = 0; i < sizeof layouts / sizeof layouts[0]; ++i) show_layout(&layouts[i]);
   show_layout_arrays();
+  show_compressed("packed", PACKED_HEIGHT_PIXELS, PACKED_WIDTH_GREY_BYTES, PACKED_WIDTH_RED_BYTES,
+                  packed_read_grey_row, packed_read_red_row);
+  show_compressed("packed_bwr", PACKED_BWR_HEIGHT_PIXELS, PACKED_BWR_WIDTH_BYTES,
+                  PACKED_BWR_WIDTH_BYTES, packed_bwr_read_black_row, packed_bwr_read_red_row);
+  show_compressed("packed_bw", PACKED_BW_HEIGHT_PIXELS, PACKED_BW_WIDTH_BYTES, 0,
+                  packed_bw_read_black_row, 0);
+  show_compressed("packed_grey4", PACKED_GREY4_HEIGHT_PIXELS, PACKED_GREY4_WIDTH_BYTES, 0,
+                  packed_grey4_read_grey_row, 0);
   show_from_cpp();
   stop();
   return 0;
