@@ -1,9 +1,213 @@
 /* The decoder of bmp2epd-layout --compress; docs/compressed_format.md describes the data. It
    keeps nothing between calls but the caller's cursor, needs no memory but its stack, and reads
    the data where it lies: in flash on AVR, with far reads where the chip has more than 64 KiB.
-   It is one function that keeps its place in the data in locals, the quickest on an 8-bit
-   AVR, where the data holds less than 64 KiB and offsets and numbers are of 16 bits. */
+   On AVR, where the data holds less than 64 KiB, offsets and numbers are of 16 bits. */
 #include "bmp2epd_unpack.h"
+
+/* On an AVR the decoder is written in assembly: in C it took two and a half times the code and
+   twice the time. It reads the data as the C below does and keeps its promises: no write
+   outside the row, no read outside the data, and a row of zeros and 1 for data that it does not
+   read. Chips without the instructions that it needs (movw, lpm Rd, Z+) take the C. */
+#if defined(__AVR__) && defined(__AVR_HAVE_MOVW__) && defined(__AVR_HAVE_LPMX__) && \
+    !defined(__AVR_TINY__)
+
+#if FLASHEND > 0xFFFF
+/* Far data: RAMPZ (I/O 0x3B) holds the address's top byte, which elpm Z+ carries into. */
+#define LOAD "elpm"
+#define FAR(text) text
+#define NEAR(text)
+#else
+#define LOAD "lpm"
+#define FAR(text)
+#define NEAR(text) text
+#endif
+
+/* Registers, for the whole call: r2:r3 the literal table (on the stack, entry i at r2:r3 - i),
+   r4:r5 the row, r6:r7 row_bytes, r8:r9 the cursor, r10:r11 y, r12:r13 the data's size less
+   the records' offset, r14:r15 the row that the current record makes, r16:r17 a number, r18 a
+   nibble, r19 a byte made, r20 the byte whose low nibble is next when T is set, r21 the copies'
+   depth (0x80 before the first record), r22:r23 the bytes left to make, r24:r25 the data's
+   bytes left to read, X the table's entry, Y where the next byte goes, Z (and RAMPZ) the next
+   byte of the data. */
+__asm__(
+    "  .pushsection .text.bmp2epd_unpack_row,\"ax\",@progbits\n"
+    "  .global bmp2epd_unpack_row\n"
+    "  .type bmp2epd_unpack_row, @function\n"
+    "bmp2epd_unpack_row:\n"
+    "  push r2\n  push r3\n  push r4\n  push r5\n  push r6\n  push r7\n  push r8\n  push r9\n"
+    "  push r10\n  push r11\n  push r12\n  push r13\n  push r14\n  push r15\n  push r16\n"
+    "  push r17\n  push r28\n  push r29\n"
+    FAR("  movw r4, r12\n  movw r6, r18\n  movw r8, r16\n  movw r10, r14\n  movw r16, r20\n")
+    FAR("  movw r30, r22\n  mov r15, r24\n  out 0x3b, r24\n")
+    NEAR("  movw r4, r14\n  movw r6, r20\n  movw r8, r18\n  movw r10, r16\n  movw r16, r22\n")
+    NEAR("  movw r30, r24\n")
+    /* The data's start (r12:r13, and r15 far) and its size (r16:r17) while the head is read. The
+       literal table goes on the stack from r2:r3 down. */
+    "  movw r12, r30\n"
+    "  in r2, 0x3d\n  in r3, 0x3e\n"
+    "  cp r6, r1\n  cpc r7, r1\n  breq .Lu_fault_h\n"
+    "  movw r24, r16\n  sbiw r24, 6\n  brcs .Lu_fault_h\n"
+    /* The head: the mark, the spacing (r19), the records' offset (Y), the literals' count. */
+    "  " LOAD " r18, Z+\n  cpi r18, 0xB0 + 1\n  brne .Lu_fault_h\n"
+    "  " LOAD " r19, Z+\n  " LOAD " r18, Z+\n  " LOAD " r29, Z+\n  " LOAD " r28, Z+\n"
+    "  " LOAD " r23, Z+\n  cpi r23, 28\n  brsh .Lu_fault_h\n"
+    "  sub r24, r23\n  sbc r25, r1\n  brcs .Lu_fault_h\n"
+    "  rjmp 2f\n"
+    ".Lu_fault_h:\n"
+    "  rjmp .Lu_fault\n"
+    "1:" LOAD " r0, Z+\n  push r0\n"
+    "2:subi r23, 1\n  brcc 1b\n"
+    /* The index's entry for y: its key row (r18:r19, its place X), or the cursor's (r22:r23, its
+       place r20:r21) where that is later and not past y. */
+    "  movw r26, r8\n  ld r20, X+\n  ld r21, X+\n  ld r22, X+\n  ld r23, X\n"
+    "  movw r26, r10\n  mov r18, r19\n  rjmp 2f\n"
+    "1:lsr r27\n  ror r26\n"
+    "2:dec r18\n  brpl 1b\n"
+    "  movw r18, r26\n  lsl r26\n  rol r27\n  lsl r26\n  rol r27\n  add r26, r18\n  adc r27, r19\n"
+    "  movw r0, r16\n  sub r0, r24\n  sbc r1, r25\n  add r26, r0\n  adc r27, r1\n  clr r1\n"
+    "  rcall .Lu_seek\n  sbiw r24, 5\n  brcs .Lu_fault_0\n"
+    "  " LOAD " r0, Z+\n  " LOAD " r27, Z+\n  " LOAD " r26, Z+\n  " LOAD " r19, Z+\n  " LOAD " r18, Z+\n"
+    "  cp r10, r22\n  cpc r11, r23\n  brlo 1f\n  cp r18, r22\n  cpc r19, r23\n  brlo 2f\n"
+    "1:movw r20, r26\n  movw r22, r18\n"
+    "2:cp r10, r22\n  cpc r11, r23\n  brlo .Lu_fault_0\n"
+    "  movw r26, r28\n  add r26, r20\n  adc r27, r21\n  rcall .Lu_seek\n"
+    "  movw r12, r16\n  sub r12, r28\n  sbc r13, r29\n  brcs .Lu_fault_0\n"
+    "  subi r22, 1\n  sbci r23, 0\n  movw r14, r22\n  ldi r21, 0x80\n  rjmp .Lu_record\n"
+    /* Z and the bytes left to read for offset X of the data. */
+    ".Lu_seek:\n"
+    "  movw r24, r16\n  sub r24, r26\n  sbc r25, r27\n  brcs .Lu_fault_0\n"
+    "  movw r30, r12\n  add r30, r26\n  adc r31, r27\n"
+    FAR("  mov r0, r15\n  adc r0, r1\n  out 0x3b, r0\n")
+    "  ret\n"
+    ".Lu_fault_0:\n"
+    "  rjmp .Lu_fault\n"
+    /* Where the next row needs no row above, reading in order starts there. */
+    ".Lu_done:\n"
+    "  movw r16, r14\n  subi r16, 1\n  sbci r17, 0\n  cp r16, r10\n  cpc r17, r11\n  brne .Lu_ok\n"
+    "  sbiw r24, 0\n  breq .Lu_ok\n  " LOAD " r18, Z\n  cpi r18, 0xF0\n  brsh .Lu_ok\n"
+    "  movw r16, r12\n  sub r16, r24\n  sbc r17, r25\n  rcall .Lu_mark\n"
+    ".Lu_ok:\n"
+    "  clr r24\n  rjmp .Lu_exit\n"
+    /* The row is made, or a copy is. */
+    ".Lu_top:\n"
+    "  tst r21\n  breq .Lu_record\n"
+    "  dec r21\n  pop r20\n  bst r20, 4\n  pop r23\n  pop r22\n  pop r25\n  pop r24\n"
+    FAR("  pop r0\n  out 0x3b, r0\n")
+    "  pop r31\n  pop r30\n  rjmp .Lu_after\n"
+    ".Lu_record:\n"
+    "  sec\n  adc r14, r1\n  adc r15, r1\n"
+    "  cp r10, r14\n  cpc r11, r15\n  brlo .Lu_done\n"
+    "  clt\n  movw r28, r4\n  movw r22, r6\n"
+    "  movw r16, r12\n  sub r16, r24\n  sbc r17, r25\n"
+    "  rcall .Lu_nibble\n  cpi r18, 15\n  breq .Lu_row_start\n"
+    /* A key row: reading in order can start here. */
+    "  rcall .Lu_mark\n  clr r21\n  rjmp .Lu_token\n"
+    ".Lu_after:\n"
+    "  cp r22, r1\n  cpc r23, r1\n  breq .Lu_top\n"
+    ".Lu_loop:\n"
+    "  rcall .Lu_nibble\n"
+    ".Lu_token:\n"
+    "  cpi r18, 11\n  brsh .Lu_other\n"
+    /* Literals of one nibble, the most common tokens, with their nibbles read here. */
+    ".Lu_literal:\n"
+    "  movw r26, r2\n  sub r26, r18\n  sbc r27, r1\n  ld r0, X\n  st Y+, r0\n"
+    "  subi r22, 1\n  sbci r23, 0\n  breq .Lu_top\n"
+    "  brts 1f\n"
+    "  sbiw r24, 1\n  brcs .Lu_fault_1\n"
+    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n"
+    "  cpi r18, 11\n  brlo .Lu_literal\n  rjmp .Lu_other\n"
+    "1:mov r18, r20\n  andi r18, 15\n  clt\n  cpi r18, 11\n  brlo .Lu_literal\n"
+    ".Lu_other:\n"
+    "  brne 1f\n  rcall .Lu_nibble\n  subi r18, -11\n  rjmp .Lu_literal\n"
+    "1:cpi r18, 13\n  breq .Lu_run\n  brsh .Lu_copy_or_keep\n"
+    "  rcall .Lu_value\n  ldi r16, 1\n  clr r17\n  rjmp .Lu_fill\n"
+    ".Lu_run:\n"
+    "  rcall .Lu_nibble\n  rcall .Lu_value\n"
+    "  rcall .Lu_number\n  subi r16, 0xFE\n  sbci r17, 0xFF\n  rcall .Lu_clamp\n"
+    "  breq .Lu_after\n"
+    ".Lu_fill:\n"
+    "  sub r22, r16\n  sbc r23, r17\n"
+    "1:st Y+, r19\n  subi r16, 1\n  sbci r17, 0\n  brne 1b\n  rjmp .Lu_after\n"
+    ".Lu_fault_1:\n"
+    "  rjmp .Lu_fault\n"
+    /* A record made from the row above: K - 1 bytes kept, or rows that repeat it. It cannot be the
+       first. */
+    ".Lu_row_start:\n"
+    "  tst r21\n  brne .Lu_fault_1\n"
+    "  rcall .Lu_number\n  cp r16, r1\n  cpc r17, r1\n  breq 1f\n"
+    "  subi r16, 1\n  sbci r17, 0\n  rcall .Lu_clamp\n  rjmp .Lu_skip\n"
+    "1:rcall .Lu_number\n  add r14, r16\n  adc r15, r17\n  movw r16, r22\n  rjmp .Lu_skip\n"
+    ".Lu_copy_or_keep:\n"
+    "  cpi r18, 15\n  brne .Lu_copy\n"
+    "  tst r21\n  brne .Lu_fault_1\n"
+    "  rcall .Lu_number\n  subi r16, 0xFF\n  sbci r17, 0xFF\n  rcall .Lu_clamp\n"
+    ".Lu_skip:\n"
+    "  add r28, r16\n  adc r29, r17\n  sub r22, r16\n  sbc r23, r17\n  rjmp .Lu_after\n"
+    /* A copy: where the tokens go on after it is pushed, and they are read from B nibbles back (X)
+       until they have made N + 2 bytes. It may not go back before the records. */
+    ".Lu_copy:\n"
+    "  rcall .Lu_number\n  movw r26, r16\n  rcall .Lu_number\n"
+    "  subi r16, 0xFE\n  sbci r17, 0xFF\n  rcall .Lu_clamp\n"
+    "  cpi r21, 2\n  brsh .Lu_fault_1\n"
+    "  brtc 1f\n  adiw r26, 1\n"
+    "1:movw r18, r26\n  lsr r19\n  ror r18\n  adc r18, r1\n  adc r19, r1\n"
+    "  movw r0, r24\n  add r0, r18\n  adc r1, r19\n  brcs 2f\n  cp r12, r0\n  cpc r13, r1\n"
+    "2:clr r1\n  brcs .Lu_fault_1\n"
+    "  push r30\n  push r31\n"
+    FAR("  in r0, 0x3b\n  push r0\n")
+    "  push r24\n  push r25\n  sub r22, r16\n  sbc r23, r17\n  push r22\n  push r23\n"
+    "  andi r20, 15\n  bld r20, 4\n  push r20\n  inc r21\n"
+    "  movw r22, r16\n  sub r30, r18\n  sbc r31, r19\n"
+    FAR("  in r0, 0x3b\n  sbc r0, r1\n  out 0x3b, r0\n")
+    "  add r24, r18\n  adc r25, r19\n  clt\n  sbrc r26, 0\n  rcall .Lu_nibble\n"
+    "  rjmp .Lu_after\n"
+    ".Lu_fault_2:\n"
+    "  rjmp .Lu_fault\n"
+    /* r18: the next nibble. */
+    ".Lu_nibble:\n"
+    "  brts 1f\n  sbiw r24, 1\n  brcs .Lu_fault_2\n"
+    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n  ret\n"
+    "1:mov r18, r20\n  andi r18, 15\n  clt\n  ret\n"
+    /* r16:r17: a number, three bits a nibble. */
+    ".Lu_number:\n"
+    "  clr r16\n  clr r17\n"
+    "1:rcall .Lu_nibble\n"
+    "  lsl r16\n  rol r17\n  lsl r16\n  rol r17\n  lsl r16\n  rol r17\n"
+    "  mov r0, r18\n  andi r18, 7\n  or r16, r18\n  sbrc r0, 3\n  rjmp 1b\n  ret\n"
+    /* r19: the byte of literal code r18 (0 to 12) and the nibbles after it. */
+    ".Lu_value:\n"
+    "  cpi r18, 11\n  brlo 2f\n  breq 1f\n"
+    "  rcall .Lu_nibble\n  mov r19, r18\n  swap r19\n  rcall .Lu_nibble\n  or r19, r18\n  ret\n"
+    "1:rcall .Lu_nibble\n  subi r18, -11\n"
+    "2:movw r26, r2\n  sub r26, r18\n  sbc r27, r1\n  ld r19, X\n  ret\n"
+    /* r16:r17 no more than the bytes left to make; the Z flag set where that is none. */
+    ".Lu_clamp:\n"
+    "  cp r22, r16\n  cpc r23, r17\n  brsh 1f\n  movw r16, r22\n"
+    "1:cp r16, r1\n  cpc r17, r1\n  ret\n"
+    /* The cursor: place r16:r17, key row r14:r15. */
+    ".Lu_mark:\n"
+    "  movw r26, r8\n  st X+, r16\n  st X+, r17\n  st X+, r14\n  st X, r15\n  ret\n"
+    /* Data that this decoder does not read: the cursor at the start, a row of zeros, 1. */
+    ".Lu_fault:\n"
+    "  clr r1\n  clr r16\n  clr r17\n  movw r14, r16\n  rcall .Lu_mark\n"
+    "  movw r26, r4\n  movw r24, r6\n  rjmp 2f\n"
+    "1:st X+, r1\n"
+    "2:sbiw r24, 1\n  brcc 1b\n"
+    "  ldi r24, 1\n"
+    ".Lu_exit:\n"
+    "  clr r25\n"
+    FAR("  out 0x3b, r1\n")
+    "  in r0, 0x3f\n  cli\n  out 0x3e, r3\n  out 0x3f, r0\n  out 0x3d, r2\n"
+    "  pop r29\n  pop r28\n  pop r17\n  pop r16\n  pop r15\n  pop r14\n  pop r13\n  pop r12\n"
+    "  pop r11\n  pop r10\n  pop r9\n  pop r8\n  pop r7\n  pop r6\n  pop r5\n  pop r4\n"
+    "  pop r3\n  pop r2\n  ret\n"
+    "  .size bmp2epd_unpack_row, .-bmp2epd_unpack_row\n"
+    "  .popsection\n");
+
+#else
+
+/* The decoder in C, for ARM, the host and the AVRs that the assembly does not serve: one
+   function that keeps its place in the data in locals. */
 
 #include <string.h>
 
@@ -74,7 +278,7 @@ int bmp2epd_unpack_row(bmp2epd_flash data, bmp2epd_offset size, unsigned int row
 
   /* The head: the mark, the index's spacing, where the records start and the literals'
      count; then the literals. */
-  if (size < HEAD_BYTES) {
+  if (size < HEAD_BYTES || row_bytes == 0) {
     fault = 1;
     goto done;
   }
@@ -210,7 +414,7 @@ int bmp2epd_unpack_row(bmp2epd_flash data, bmp2epd_offset size, unsigned int row
       /* Decodes again, from earlier in the data, the tokens that gave these bytes before. */
       const unsigned int nibbles = numbers[0] + half;
       const bmp2epd_offset bytes = (nibbles >> 1) + (nibbles & 1u);
-      if (depth == DEEPEST_COPY || numbers[0] == 0 || bytes > next) {
+      if (depth == DEEPEST_COPY || numbers[0] == 0 || bytes > next - records) {
         fault = 1;
         goto done;
       }
@@ -249,3 +453,5 @@ done:
   }
   return 0;
 }
+
+#endif

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <regex>
 #include <sstream>
 
+#include "compress/row_compression.h"
 #include "support/bmp_builder.h"
 #include "support/console_lines.h"
 #include "support/reference_output.h"
@@ -624,6 +626,256 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
         }
       }
     }
+  }
+}
+
+// Rows of runs, of bytes like the one above and of noise, so that a picture has every kind of
+// token.
+std::vector<std::uint8_t> varied_rows(std::size_t row_bytes, std::size_t height,
+                                      std::uint32_t seed) {
+  std::vector<std::uint8_t> rows(row_bytes * height);
+  std::mt19937 random(seed);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t above = i >= row_bytes ? i - row_bytes : i;
+    switch (random() % 4) {
+      case 0: rows[i] = i > 0 ? rows[i - 1] : 0; break;
+      case 1: rows[i] = rows[above]; break;
+      case 2: rows[i] = static_cast<std::uint8_t>(random()); break;
+      default: rows[i] = static_cast<std::uint8_t>(0x11 * (random() % 3)); break;
+    }
+  }
+  return rows;
+}
+
+// Bytes as the elements of a C array.
+std::string c_elements(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (const auto byte : bytes) text += std::to_string(byte) + ",";
+  return text;
+}
+
+// Firmware that prints "name number" lines on UART0 and stops: what its main needs besides.
+constexpr const char* avr_line_printer = R"(
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/pgmspace.h>
+#include <avr/sleep.h>
+#include <stdint.h>
+#include <string.h>
+#include "bmp2epd_unpack.h"
+static void put_char(char c) {
+  while (!(UCSR0A & _BV(UDRE0))) {
+  }
+  UDR0 = (unsigned char)c;
+}
+static void put_line(const char* what, unsigned long value) {
+  char digits[12];
+  int n = 0;
+  while (*what) put_char(*what++);
+  put_char(' ');
+  do {
+    digits[n++] = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) put_char(digits[--n]);
+  put_char('\n');
+}
+static void stop(void) {
+  put_line("E", 0);
+  cli();
+  sleep_cpu();
+}
+)";
+
+// A C function of that name that gives the flash address of each array: far where the chip has
+// more than 64 KiB.
+std::string address_function(const std::string& name, const std::vector<std::string>& arrays,
+                             bool far) {
+  std::string text = "static bmp2epd_flash " + name + "(unsigned i) {\n  switch (i) {\n";
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    text += "    case " + std::to_string(i) + ": return " +
+            (far ? "pgm_get_far_address(" + arrays[i] + ")" : "(uint16_t)" + arrays[i]) + ";\n";
+  }
+  return text + "  }\n  return 0;\n}\n";
+}
+
+// Builds the firmware for the chip and runs it under simavr: what it printed on UART0.
+std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std::string& source) {
+  write_file(dir / "firmware.c", source);
+  const fs::path elf = dir / "firmware.elf";
+  if (!run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu +
+                      " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(unpack_folder) + " " +
+                      shell_quoted(dir / "firmware.c") + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) +
+                      " -o " + shell_quoted(elf),
+                  dir / "build.log")) {
+    ADD_FAILURE() << read_file(dir / "build.log");
+    return "";
+  }
+  run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m " + mcu + " -f 16000000 " +
+                 shell_quoted(elf),
+             dir / "simavr.log");
+  return uart_text(read_file(dir / "simavr.log"));
+}
+
+// Pictures of every width from 1 to 64 bytes and of 17 and 33 rows, compressed, read on an
+// ATmega2560 in order, backwards and scattered, each row against the raw one beside it.
+TEST_F(FirmwareUnit, CompressedRowsOfEveryWidthReadBackOnAnAtmega2560) {
+  if (std::string(BMP2EPD_AVR_GCC).empty() || std::string(BMP2EPD_SIMAVR).empty()) {
+    GTEST_SKIP() << "avr-gcc or simavr not found";
+  }
+  std::string source = avr_line_printer;
+  std::string table = "static const struct { unsigned size, row_bytes, height; } pictures[] = {\n";
+  std::vector<std::string> raw_arrays, packed_arrays;
+  for (std::size_t row_bytes = 1; row_bytes <= 64; ++row_bytes) {
+    for (const std::size_t height : {17U, 33U}) {
+      const auto rows = varied_rows(row_bytes, height, static_cast<std::uint32_t>(row_bytes));
+      const auto data = bmp2epd::compress_rows(rows, static_cast<std::int64_t>(row_bytes));
+      if (!data) continue;
+      const std::string n = std::to_string(raw_arrays.size());
+      source += "const unsigned char raw_" + n + "[] PROGMEM = {" + c_elements(rows) + "};\n";
+      source += "const unsigned char packed_" + n + "[] PROGMEM = {" + c_elements(*data) + "};\n";
+      raw_arrays.push_back("raw_" + n);
+      packed_arrays.push_back("packed_" + n);
+      table += "  {" + std::to_string(data->size()) + "u, " + std::to_string(row_bytes) + "u, " +
+               std::to_string(height) + "u},\n";
+    }
+  }
+  ASSERT_GT(raw_arrays.size(), 100U) << "too few of the pictures compress";
+  source += table + "};\n" + address_function("raw", raw_arrays, true) +
+            address_function("packed", packed_arrays, true);
+  source += "#define PICTURES " + std::to_string(raw_arrays.size()) + "u\n";
+  source += R"(
+int main(void) {
+  static unsigned char row[66], expected[64];
+  unsigned long reads = 0, wrong = 0;
+  unsigned p, order, i;
+  UCSR0B = _BV(TXEN0);
+  for (p = 0; p < PICTURES; ++p) {
+    const unsigned height = pictures[p].height, row_bytes = pictures[p].row_bytes;
+    bmp2epd_cursor cursor = {0, 0};
+    for (order = 0; order < 3; ++order) {
+      for (i = 0; i < height; ++i) {
+        const unsigned y = order == 0 ? i : order == 1 ? height - 1 - i : i * 7 % height;
+        memset(row, 0xA5, sizeof row);
+        wrong += bmp2epd_unpack_row(packed(p), pictures[p].size, row_bytes, &cursor, y, row + 1);
+        memcpy_PF(expected, raw(p) + (uint32_t)y * row_bytes, row_bytes);
+        wrong += memcmp(row + 1, expected, row_bytes) != 0 || row[0] != 0xA5 ||
+                 row[row_bytes + 1] != 0xA5;
+        ++reads;
+      }
+    }
+  }
+  put_line("reads", reads);
+  put_line("wrong", wrong);
+  stop();
+  return 0;
+}
+)";
+  std::size_t reads = 0;
+  for (std::size_t row_bytes = 1; row_bytes <= 64; ++row_bytes) {
+    for (const std::size_t height : {17U, 33U}) {
+      if (bmp2epd::compress_rows(
+              varied_rows(row_bytes, height, static_cast<std::uint32_t>(row_bytes)),
+              static_cast<std::int64_t>(row_bytes))) {
+        reads += 3 * height;
+      }
+    }
+  }
+  const std::string output = run_on_avr(dir, "atmega2560", source);
+  EXPECT_NE(output.find("reads " + std::to_string(reads) + "\nwrong 0\nE 0\n"), std::string::npos)
+      << output;
+}
+
+// Damaged data on AVR, near and far: every cut of the data and every flipped bit (every seventh
+// on the smaller chip) read under simavr, each row with a guard byte on each side. No read
+// writes outside its row or leaves the stack unbalanced, every call returns, and each refused
+// row is zeros.
+TEST_F(FirmwareUnit, DamagedCompressedRowsStayInTheirRowOnAvr) {
+  if (std::string(BMP2EPD_AVR_GCC).empty() || std::string(BMP2EPD_SIMAVR).empty()) {
+    GTEST_SKIP() << "avr-gcc or simavr not found";
+  }
+  constexpr std::size_t row_bytes = 9;
+  constexpr std::size_t height = 17;
+  const auto data = bmp2epd::compress_rows(varied_rows(row_bytes, height, 5), row_bytes);
+  ASSERT_TRUE(data);
+  for (const auto& [mcu, bit_step] : {std::pair{"atmega328p", 7}, std::pair{"atmega2560", 1}}) {
+    SCOPED_TRACE(mcu);
+    const bool far = std::string(mcu) == "atmega2560";
+    std::string source = avr_line_printer;
+    source += "#define SIZE " + std::to_string(data->size()) + "u\n";
+    source += "const unsigned char whole[] PROGMEM = {" + c_elements(*data) + "};\n";
+    // Flipped copies in arrays of at most 100, each within what one AVR object may hold.
+    std::vector<std::string> parts;
+    std::size_t copies = 0;
+    for (std::size_t bit = 0; bit < 8 * data->size(); bit += bit_step) {
+      if (copies % 100 == 0) {
+        if (copies > 0) source += "};\n";
+        parts.push_back("flipped_" + std::to_string(copies / 100));
+        source += "const unsigned char " + parts.back() + "[][SIZE] PROGMEM = {\n";
+      }
+      auto flipped = *data;
+      flipped[bit / 8] = static_cast<std::uint8_t>(flipped[bit / 8] ^ (1U << (bit % 8)));
+      source += "{" + c_elements(flipped) + "},\n";
+      ++copies;
+    }
+    source += "};\n#define COPIES " + std::to_string(copies) + "u\n";
+    source += address_function("whole_address", {"whole"}, far) +
+              address_function("part_address", parts, far);
+    source += "#define ROW_BYTES " + std::to_string(row_bytes) + "u\n#define HEIGHT " +
+              std::to_string(height) + "u\n";
+    source += R"(
+static unsigned char row[ROW_BYTES + 2];
+static unsigned long reads, outside, unbalanced, not_zeros, refused;
+static void read_row(bmp2epd_flash data, unsigned size, bmp2epd_cursor* cursor, unsigned y) {
+  const uint16_t stack = SP;
+  unsigned i;
+  memset(row, 0xA5, sizeof row);
+  const int status = bmp2epd_unpack_row(data, size, ROW_BYTES, cursor, y, row + 1);
+  unbalanced += SP != stack;
+  outside += row[0] != 0xA5 || row[ROW_BYTES + 1] != 0xA5;
+  if (status != 0) {
+    ++refused;
+    for (i = 0; i < ROW_BYTES; ++i) {
+      if (row[1 + i] != 0) {
+        ++not_zeros;
+        break;
+      }
+    }
+  }
+  ++reads;
+}
+int main(void) {
+  unsigned size, y, copy;
+  UCSR0B = _BV(TXEN0);
+  for (size = 0; size <= SIZE; ++size) {
+    bmp2epd_cursor cursor = {0, 0};
+    for (y = 0; y < HEIGHT; ++y) read_row(whole_address(0), size, &cursor, y);
+  }
+  for (copy = 0; copy < COPIES; ++copy) {
+    bmp2epd_cursor cursor = {0, 0};
+    for (y = 0; y < HEIGHT; y += 3) {
+      read_row(part_address(copy / 100) + (copy % 100) * SIZE, SIZE, &cursor, y);
+    }
+  }
+  put_line("reads", reads);
+  put_line("outside", outside);
+  put_line("unbalanced", unbalanced);
+  put_line("not_zeros", not_zeros);
+  put_line("refused", refused);
+  stop();
+  return 0;
+}
+)";
+    const std::string output = run_on_avr(dir, mcu, source);
+    const auto reads = (data->size() + 1) * height + copies * 6;
+    EXPECT_NE(output.find("reads " + std::to_string(reads) + "\n"), std::string::npos) << output;
+    for (const char* line : {"outside 0\n", "unbalanced 0\n", "not_zeros 0\n", "E 0\n"}) {
+      EXPECT_NE(output.find(line), std::string::npos) << output;
+    }
+    // Most damage is found: cuts short of the whole data are refused in the rows they reach.
+    const auto refused = output.find("refused ");
+    ASSERT_NE(refused, std::string::npos) << output;
+    EXPECT_GT(std::stoul(output.substr(refused + 8)), data->size() * 4) << output;
   }
 }
 
