@@ -573,7 +573,10 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
   // A project without C compiles the unit and the decoder as C++.
   convert(banded_picture(70, 41));
   ASSERT_EQ(write_unit(kinds[0], {"--compress"}).status, 0);
-  EXPECT_TRUE(run_logged("\"" BMP2EPD_HOST_CXX "\" -x c++ -std=c++11 -Wall -Wextra -Werror -c -I" +
+  // The objects go to the scratch folder, not to where the tests run.
+  EXPECT_TRUE(run_logged("cd " + shell_quoted(dir.path()) +
+                             " && \"" BMP2EPD_HOST_CXX
+                             "\" -x c++ -std=c++11 -Wall -Wextra -Werror -c -I" +
                              shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) + " " +
                              shell_quoted(unit) + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE),
                          dir / "cxx.log"))
