@@ -4,8 +4,8 @@
    On AVR, where the data holds less than 64 KiB, offsets and numbers are of 16 bits. */
 #include "bmp2epd_unpack.h"
 
-/* On an AVR the decoder is written in assembly: in C it took two and a half times the code and
-   twice the time. It reads the data as the C below does and keeps its promises: no write
+/* On an AVR the decoder is written in assembly: in C it took 2030 bytes of code on an
+   ATmega2560 and twice the time. It reads the data as the C below does and keeps its promises: no write
    outside the row, no read outside the data, and a row of zeros and 1 for data that it does not
    read. Chips without the instructions that it needs (movw, lpm Rd, Z+) take the C. */
 #if defined(__AVR__) && defined(__AVR_HAVE_MOVW__) && defined(__AVR_HAVE_LPMX__) && \
@@ -52,15 +52,22 @@ __asm__(
     "  " LOAD " r19, Z+\n  " LOAD " r18, Z+\n  " LOAD " r29, Z+\n  " LOAD " r28, Z+\n"
     "  " LOAD " r23, Z+\n  cpi r23, 28\n  brsh .Lu_fault_h\n"
     "  sub r24, r23\n  sbc r25, r1\n  brcs .Lu_fault_h\n"
-    "  rjmp 2f\n"
+    "  lsr r23\n  brcc 1f\n  " LOAD " r0, Z+\n  push r0\n"
+    "1:rjmp 2f\n"
     ".Lu_fault_h:\n"
     "  rjmp .Lu_fault\n"
-    "1:" LOAD " r0, Z+\n  push r0\n"
+    "1:" LOAD " r0, Z+\n  push r0\n  " LOAD " r0, Z+\n  push r0\n"
     "2:subi r23, 1\n  brcc 1b\n"
-    /* The index's entry for y: its key row (r18:r19, its place X), or the cursor's (r22:r23, its
-       place r20:r21) where that is later and not past y. */
+    /* The cursor's key row (r22:r23, its place r20:r21) where it is close above y, else the index's
+       entry for y: its key row (r18:r19, its place X), or the cursor's where that is later and not
+       past y. */
     "  movw r26, r8\n  ld r20, X+\n  ld r21, X+\n  ld r22, X+\n  ld r23, X\n"
-    "  movw r26, r10\n  mov r18, r19\n  rjmp 2f\n"
+    "  movw r26, r10\n  sub r26, r22\n  sbc r27, r23\n  brcs 3f\n"
+    "  mov r18, r19\n  rjmp 2f\n"
+    "1:lsr r27\n  ror r26\n"
+    "2:dec r18\n  brpl 1b\n"
+    "  sbiw r26, 0\n  breq .Lu_start\n"
+    "3:movw r26, r10\n  mov r18, r19\n  rjmp 2f\n"
     "1:lsr r27\n  ror r26\n"
     "2:dec r18\n  brpl 1b\n"
     "  movw r18, r26\n  lsl r26\n  rol r27\n  lsl r26\n  rol r27\n  add r26, r18\n  adc r27, r19\n"
@@ -70,6 +77,7 @@ __asm__(
     "  cp r10, r22\n  cpc r11, r23\n  brlo 1f\n  cp r18, r22\n  cpc r19, r23\n  brlo 2f\n"
     "1:movw r20, r26\n  movw r22, r18\n"
     "2:cp r10, r22\n  cpc r11, r23\n  brlo .Lu_fault_0\n"
+    ".Lu_start:\n"
     "  movw r26, r28\n  add r26, r20\n  adc r27, r21\n  rcall .Lu_seek\n"
     "  movw r12, r16\n  sub r12, r28\n  sbc r13, r29\n  brcs .Lu_fault_0\n"
     "  subi r22, 1\n  sbci r23, 0\n  movw r14, r22\n  ldi r21, 0x80\n  rjmp .Lu_record\n"
@@ -102,6 +110,13 @@ __asm__(
     "  rcall .Lu_nibble\n  cpi r18, 15\n  breq .Lu_row_start\n"
     /* A key row: reading in order can start here. */
     "  rcall .Lu_mark\n  clr r21\n  rjmp .Lu_token\n"
+    /* A record made from the row above: K - 1 bytes kept, or rows that repeat it. It cannot be the
+       first. */
+    ".Lu_row_start:\n"
+    "  tst r21\n  brne .Lu_fault_0\n"
+    "  rcall .Lu_number\n  cp r16, r1\n  cpc r17, r1\n  breq 1f\n"
+    "  subi r16, 1\n  sbci r17, 0\n  rcall .Lu_clamp\n  rjmp .Lu_skip\n"
+    "1:rcall .Lu_number\n  add r14, r16\n  adc r15, r17\n  movw r16, r22\n  rjmp .Lu_skip\n"
     ".Lu_after:\n"
     "  cp r22, r1\n  cpc r23, r1\n  breq .Lu_top\n"
     ".Lu_loop:\n"
@@ -118,7 +133,9 @@ __asm__(
     "  cpi r18, 11\n  brlo .Lu_literal\n  rjmp .Lu_other\n"
     "1:mov r18, r20\n  andi r18, 15\n  clt\n  cpi r18, 11\n  brlo .Lu_literal\n"
     ".Lu_other:\n"
-    "  brne 1f\n  rcall .Lu_nibble\n  subi r18, -11\n  rjmp .Lu_literal\n"
+    "  brne 1f\n  brts 2f\n  sbiw r24, 1\n  brcs .Lu_fault_1\n"
+    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n  subi r18, -11\n  rjmp .Lu_literal\n"
+    "2:mov r18, r20\n  andi r18, 15\n  clt\n  subi r18, -11\n  rjmp .Lu_literal\n"
     "1:cpi r18, 13\n  breq .Lu_run\n  brsh .Lu_copy_or_keep\n"
     "  rcall .Lu_value\n  ldi r16, 1\n  clr r17\n  rjmp .Lu_fill\n"
     ".Lu_run:\n"
@@ -130,13 +147,6 @@ __asm__(
     "1:st Y+, r19\n  subi r16, 1\n  sbci r17, 0\n  brne 1b\n  rjmp .Lu_after\n"
     ".Lu_fault_1:\n"
     "  rjmp .Lu_fault\n"
-    /* A record made from the row above: K - 1 bytes kept, or rows that repeat it. It cannot be the
-       first. */
-    ".Lu_row_start:\n"
-    "  tst r21\n  brne .Lu_fault_1\n"
-    "  rcall .Lu_number\n  cp r16, r1\n  cpc r17, r1\n  breq 1f\n"
-    "  subi r16, 1\n  sbci r17, 0\n  rcall .Lu_clamp\n  rjmp .Lu_skip\n"
-    "1:rcall .Lu_number\n  add r14, r16\n  adc r15, r17\n  movw r16, r22\n  rjmp .Lu_skip\n"
     ".Lu_copy_or_keep:\n"
     "  cpi r18, 15\n  brne .Lu_copy\n"
     "  tst r21\n  brne .Lu_fault_1\n"
@@ -168,11 +178,13 @@ __asm__(
     "  brts 1f\n  sbiw r24, 1\n  brcs .Lu_fault_2\n"
     "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n  ret\n"
     "1:mov r18, r20\n  andi r18, 15\n  clt\n  ret\n"
-    /* r16:r17: a number, three bits a nibble. */
+    /* r16:r17: a number, three bits a nibble, its nibbles read here as they are many. */
     ".Lu_number:\n"
     "  clr r16\n  clr r17\n"
-    "1:rcall .Lu_nibble\n"
-    "  lsl r16\n  rol r17\n  lsl r16\n  rol r17\n  lsl r16\n  rol r17\n"
+    "1:brts 2f\n  sbiw r24, 1\n  brcs .Lu_fault_2\n"
+    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  set\n  rjmp 3f\n"
+    "2:mov r18, r20\n  clt\n"
+    "3:lsl r16\n  rol r17\n  lsl r16\n  rol r17\n  lsl r16\n  rol r17\n"
     "  mov r0, r18\n  andi r18, 7\n  or r16, r18\n  sbrc r0, 3\n  rjmp 1b\n  ret\n"
     /* r19: the byte of literal code r18 (0 to 12) and the nibbles after it. */
     ".Lu_value:\n"

@@ -25,9 +25,10 @@ constexpr int deepest_copy = 2;
 // How far back a copy reaches, in nibbles: its number is of 16 bits, and the decoder adds one.
 constexpr std::int64_t copy_reach = 65534;
 // A copy decodes again what it copies, which costs a firmware more than literals: a copy holds
-// at least this many bytes, and saves at least this many nibbles more than its literals would.
+// at least this many bytes, and saves at least this many nibbles more than its literals would
+// (fewer make photos slower to read for a few bytes).
 constexpr std::int64_t shortest_copy = 3;
-constexpr std::int64_t least_copy_saving = 2;
+constexpr std::int64_t least_copy_saving = 3;
 // The most recent places with the same two bytes that a copy is looked for at.
 constexpr std::size_t copy_candidates = 48;
 // The index's places are of 24 bits.
@@ -38,15 +39,20 @@ constexpr int least_index_spacing = 3;
 constexpr std::size_t records_per_index_byte = 32;
 
 // A row made from the row above is decoded with every row back to the one that its chain
-// starts from, each time it is read. A chain ends where its cost passes this budget, in weights
-// of each piece (a literal's is 30) that follow an 8-bit AVR's cycles roughly: bench/compression
-// chose the budget, the smallest that keeps the pictures' sizes near their best.
+// starts from, each time it is read. The cost of reading is counted in weights of each piece
+// that follow the AVR decoder's cycles roughly (a literal's is 30 a nibble). A chain ends where
+// its cost passes the first budget, or where the rows so far would cost more than the second on
+// average when read in order: pictures whose rows are cheap keep their long chains, photos do
+// not. bench/compression chose the budgets, the smallest that keep the pictures' sizes near
+// their best.
 constexpr std::int64_t cycles_a_record = 80;
 constexpr std::int64_t cycles_a_literal = 30;
-constexpr std::int64_t cycles_a_token = 70;
-constexpr std::int64_t cycles_a_copy = 120;
+constexpr std::int64_t cycles_a_token = 110;
+constexpr std::int64_t cycles_a_copy = 300;
 constexpr std::int64_t in_order_budget_a_byte = 80;
 constexpr std::int64_t in_order_budget_a_row = 300;
+constexpr std::int64_t in_order_mean_budget_a_byte = 30;
+constexpr std::int64_t in_order_mean_budget_a_row = 100;
 
 int number_nibbles(std::uint32_t value) {
   int nibbles = 1;
@@ -221,7 +227,7 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
     std::int64_t run = 1;
     while (x + run < to && bytes[static_cast<std::size_t>(x + run)] == value) ++run;
     Token best{TokenKind::literal, x, 1};
-    best.cycles = cycles_a_literal;
+    best.cycles = cycles_a_literal * literal_nibbles(value);
     std::int64_t best_saving = 0;
     std::int64_t best_nibbles = literal_nibbles(value);
     if (run >= 2) {
@@ -384,12 +390,16 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
   std::int64_t key_byte = 0;
   std::int64_t key_row = 0;
   std::int64_t chain_cycles = 0;
+  std::int64_t spent = 0;  // the weights of reading the rows so far in order
   const std::int64_t budget = in_order_budget_a_byte * row_bytes_ + in_order_budget_a_row;
+  const std::int64_t mean_budget =
+      in_order_mean_budget_a_byte * row_bytes_ + in_order_mean_budget_a_row;
   key_of_row_.reserve(static_cast<std::size_t>(height_));
   for (std::int64_t y = 0; y < height_; ++y) {
     if (y > 0 && std::ranges::equal(row(y), row(y - 1)) && same_rows < compressed_rows_limit) {
       if (same_rows == 0) chain_cycles += cycles_a_record;
       ++same_rows;
+      spent += chain_cycles;
       key_of_row_.emplace_back(key_byte, key_row);
       continue;
     }
@@ -407,7 +417,8 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       std::int64_t cycles = cycles_a_record;
       for (const auto& token : delta_tokens) cycles += token.cycles;
       // Each row read in order decodes its chain again from the row it starts from.
-      delta = delta_end < key_end && chain_cycles + cycles <= budget;
+      delta = delta_end < key_end && chain_cycles + cycles <= budget &&
+              spent + chain_cycles + cycles <= mean_budget * (y + 1);
       if (delta) chain_cycles += cycles;
     }
     if (delta) {
@@ -419,6 +430,7 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       for (const auto& token : key_tokens) chain_cycles += token.cycles;
       write_tokens(y, key_tokens, false);
     }
+    spent += chain_cycles;
     key_of_row_.emplace_back(key_byte, key_row);
   }
   if (same_rows > 0) write_same(same_rows);
