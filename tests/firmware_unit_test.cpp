@@ -666,23 +666,7 @@ constexpr const char* avr_line_printer = R"(
 #include <stdint.h>
 #include <string.h>
 #include "bmp2epd_unpack.h"
-static void put_char(char c) {
-  while (!(UCSR0A & _BV(UDRE0))) {
-  }
-  UDR0 = (unsigned char)c;
-}
-static void put_line(const char* what, unsigned long value) {
-  char digits[12];
-  int n = 0;
-  while (*what) put_char(*what++);
-  put_char(' ');
-  do {
-    digits[n++] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) put_char(digits[--n]);
-  put_char('\n');
-}
+#include "uart_lines.h"
 static void stop(void) {
   put_line("E", 0);
   cli();
@@ -707,7 +691,8 @@ std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std:
   write_file(dir / "firmware.c", source);
   const fs::path elf = dir / "firmware.elf";
   if (!run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu +
-                      " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(unpack_folder) + " " +
+                      " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(unpack_folder) + " -I" +
+                      shell_quoted(fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path()) + " " +
                       shell_quoted(dir / "firmware.c") + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) +
                       " -o " + shell_quoted(elf),
                   dir / "build.log")) {

@@ -9,25 +9,7 @@
 
 #include "badge.h"
 #include "panel.h"
-
-static void put_char(char c) {
-  while (!(UCSR0A & _BV(UDRE0))) {
-  }
-  UDR0 = (unsigned char)c;
-}
-
-static void put_line(const char* what, unsigned long value) {
-  char digits[12];
-  int n = 0;
-  while (*what) put_char(*what++);
-  put_char(' ');
-  do {
-    digits[n++] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) put_char(digits[--n]);
-  put_char('\n');
-}
+#include "uart_lines.h"
 
 static unsigned char row[200];
 static volatile unsigned char sink;
