@@ -85,6 +85,20 @@ class FirmwareUnit : public testing::Test {
     return {ok, read_file(dir / "compiler.log")};
   }
 
+  // The unit builds for the host, and an ATmega2560's build of it stops with this line.
+  void expect_only_an_avr_build_stops(const std::string& line) const {
+    const std::string cc = BMP2EPD_HOST_CC;
+    const std::string avr_gcc = BMP2EPD_AVR_GCC;
+    if (!cc.empty()) {
+      const auto [ok, log] = compile_unit(cc, "-std=c99 -Wall -Werror");
+      EXPECT_TRUE(ok) << log;
+    }
+    if (avr_gcc.empty()) return;
+    const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+
   void convert(const Picture& picture) {
     write_file(dir / "picture.bmp", make_bmp(picture));
     ASSERT_EQ(run_tool({dir / "picture.bmp", planes}).status, 0);
@@ -319,7 +333,6 @@ TEST_F(FirmwareUnit, AWrongSizeOrAHeaderInThePlacesOfOtherFilesWritesNothing) {
 // a line that says why while other targets build.
 TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
   const std::string avr_gcc = BMP2EPD_AVR_GCC;
-  const std::string cc = BMP2EPD_HOST_CC;
   const struct {
     std::int32_t width, height;
     bool split;
@@ -340,17 +353,9 @@ TEST_F(FirmwareUnit, SplitsForAvrExactlyWhereAnAvrArrayEnds) {
 
   convert(asymmetric_picture(131072, 1));  // 32768 grey bytes in one row
   ASSERT_EQ(write_unit(kinds[0]).status, 0);
-  if (!cc.empty()) {
-    const auto [ok, log] = compile_unit(cc, "-std=c99 -Wall -Werror");
-    EXPECT_TRUE(ok) << log;
-  }
-  if (avr_gcc.empty()) return;
-  const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
-  EXPECT_FALSE(ok);
-  EXPECT_NE(log.find("pic: a row of pic_grey_2bpp takes 32768 bytes, more than the 32767 that an "
-                     "AVR array holds: build for a 32-bit target, or make the picture narrower"),
-            std::string::npos)
-      << log;
+  expect_only_an_avr_build_stops(
+      "pic: a row of pic_grey_2bpp takes 32768 bytes, more than the 32767 that an AVR array "
+      "holds: build for a 32-bit target, or make the picture narrower");
 }
 
 // What firmware printed on UART0 under simavr: its lines come in green among the simulator's,
@@ -870,8 +875,6 @@ int main(void) {
 // Compressed rows of more than 65535 bytes stop an AVR build with a line that says why, where
 // the decoder's offsets are of 16 bits; the host builds them.
 TEST_F(FirmwareUnit, CompressedRowsBeyond64KiBStopOnlyAnAvrBuild) {
-  const std::string avr_gcc = BMP2EPD_AVR_GCC;
-  const std::string cc = BMP2EPD_HOST_CC;
   Picture picture{1024, 600, {}};
   std::uint32_t noise = 1;
   for (std::int32_t i = 0; i < picture.width * picture.height; ++i) {
@@ -885,18 +888,10 @@ TEST_F(FirmwareUnit, CompressedRowsBeyond64KiBStopOnlyAnAvrBuild) {
   ASSERT_NE(at, std::string::npos);
   const auto size = std::stoul(text.substr(at + 21));
   ASSERT_GT(size, 65535U) << "the grey plane compresses to fewer bytes than this test needs";
-  if (!cc.empty()) {
-    const auto [ok, log] = compile_unit(cc, "-std=c99 -Wall -Werror");
-    EXPECT_TRUE(ok) << log;
-  }
-  if (avr_gcc.empty()) return;
-  const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
-  EXPECT_FALSE(ok);
-  EXPECT_NE(log.find("pic: the compressed rows of pic_grey_2bpp take " + std::to_string(size) +
-                     " bytes, more than the 65535 that the decoder reads on AVR: build for a "
-                     "32-bit target, or without compressing"),
-            std::string::npos)
-      << log;
+  expect_only_an_avr_build_stops("pic: the compressed rows of pic_grey_2bpp take " +
+                                 std::to_string(size) +
+                                 " bytes, more than the 65535 that the decoder reads on AVR: "
+                                 "build for a 32-bit target, or without compressing");
 }
 
 }  // namespace
