@@ -791,7 +791,8 @@ TEST_F(FirmwareUnit, DamagedCompressedRowsStayInTheirRowOnAvr) {
   constexpr std::size_t height = 17;
   const auto data = bmp2epd::compress_rows(varied_rows(row_bytes, height, 5), row_bytes);
   ASSERT_TRUE(data);
-  for (const auto& [mcu, bit_step] : {std::pair{"atmega328p", 7}, std::pair{"atmega2560", 1}}) {
+  for (const auto& [mcu, bit_step] :
+       {std::pair{"atmega328p", std::size_t{7}}, std::pair{"atmega2560", std::size_t{1}}}) {
     SCOPED_TRACE(mcu);
     const bool far = std::string(mcu) == "atmega2560";
     std::string source = avr_line_printer;
