@@ -505,21 +505,16 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
     }
   }
   text += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
-  if (unit.compress) {
-    text +=
-        "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
-        "read\n   them right on every target and wherever the linker puts them: on AVR from "
-        "flash, with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
-        "HEIGHT_PIXELS - 1; a\n   row below the picture reads as paper. */\n";
-  } else {
-    text +=
-        "/* Rows run top first, the leftmost pixel in the most significant bits. The functions "
-        "read\n   them right on every target and wherever the linker puts them: on AVR from "
-        "flash, with\n   far addresses where it has more than 64 KiB. They take y from 0 to "
-        "HEIGHT_PIXELS - 1 and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads "
-        "as paper, and so does a\n   pixel outside it unless NDEBUG is defined, where reading "
-        "one is undefined and the pixel\n   readers check nothing. */\n";
-  }
+  text +=
+      "/* Rows run top first, the leftmost pixel in the most significant bits. The functions read\n"
+      "   them right on every target and wherever the linker puts them: on AVR from flash, with\n"
+      "   far addresses where it has more than 64 KiB. They take y from 0 to HEIGHT_PIXELS - 1";
+  text +=
+      unit.compress
+          ? "; a\n   row below the picture reads as paper. */\n"
+          : " and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as paper, and "
+            "so does a\n   pixel outside it unless NDEBUG is defined, where reading one is "
+            "undefined and the pixel\n   readers check nothing. */\n";
   append_prototypes(text, layout, options, unit);
   if (unit.compress) {
     text +=
@@ -531,16 +526,15 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
         "\n/* The arrays, where each is one array on the target. On AVR they are in flash, and\n"
         "   pgm_read_byte reads them right only in its first 64 KiB: read them through the "
         "functions.";
+    if (options.kind == LayoutKind::planes) {
+      text += " */\n";
+    } else {
+      text += "\n   Drawn with:\n";
+      for (const auto& call : drawing_calls(layout, options)) text += "     " + call + "\n";
+      text += "*/\n";
+    }
+    append_declarations(text, layout, options);
   }
-  if (unit.compress) {
-  } else if (options.kind == LayoutKind::planes) {
-    text += " */\n";
-  } else {
-    text += "\n   Drawn with:\n";
-    for (const auto& call : drawing_calls(layout, options)) text += "     " + call + "\n";
-    text += "*/\n";
-  }
-  if (!unit.compress) append_declarations(text, layout, options);
   text += "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
   return text;
 }
@@ -556,7 +550,12 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
     return SystemError{ENOMEM};
   }
   std::size_t row_text = 0;
-  for (const auto& array : layout.arrays()) {
+  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
+    const LayoutArray& array = layout.arrays()[a];
+    if (packed[a]) {  // once for AVR and once for the others
+      row_text += 2 * hex_text_a_byte * packed[a]->size();
+      continue;
+    }
     const std::size_t copies = split_on_avr(layout, array) ? 2 : 1;
     row_text += copies * static_cast<std::size_t>(layout.height()) *
                 (hex_text_a_byte * static_cast<std::size_t>(array.row_bytes) + row_line_ends);
