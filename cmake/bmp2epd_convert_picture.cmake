@@ -1,9 +1,9 @@
 # Run at build time by bmp2epd_add_picture for the picture NAME (PICTURE), in FOLDER. It runs the
 # tools and writes nothing of its own: bmp2epd-prepare (BMP2EPD_PREPARE) where the picture must
-# be prepared, for the panel PANEL,
-# bmp2epd (BMP2EPD), bmp2epd-layout (BMP2EPD_LAYOUT) for the unit and header of the planes and
-# of each of LAYOUTS (their rows compressed where COMPRESS is on), and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok"
-# at the end; before that, a failure is one line on the console.
+# be prepared, for the panel PANEL, bmp2epd (BMP2EPD), bmp2epd-layout (BMP2EPD_LAYOUT) for the
+# unit and header of the planes and of each of LAYOUTS (their rows compressed where COMPRESS is
+# on), and bmp2epd-preview (BMP2EPD_PREVIEW) where it is given. STATUS says "ok" at the end;
+# before that, a failure is one line on the console.
 cmake_minimum_required(VERSION 3.21)
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 
@@ -116,8 +116,7 @@ foreach(kind IN LISTS layouts)
   string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
   run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
       --header "${FOLDER}/${NAME}_${kind}.h" --link-prefix "${LINK_PREFIX}" ${compress} ${kind}
-      "${planes}"
-      "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
+      "${planes}" "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
 endforeach()
 
 # The previews: of the planes, and of each layout as its panel shows it, from the layout in one

@@ -3,10 +3,11 @@
     check_dump.py DUMP NAME=FILE... [--nm NM_OUTPUT]
 Each NAME=FILE is a picture's planes as bmp2epd wrote them, or a layout as bmp2epd-layout wrote
 it in one file; rows:NAME=FILE, planes read through their row functions alone. Lines may come in
-any order of their rows. The program prints, for each row, a checksum of its grey and red bytes read with
-the row functions, and of the same bytes put together from the pixel functions (for a layout: of
-its one or two arrays' rows). With --nm, the avr-nm -S output of the firmware: every array in
-flash, and at least one of them beyond the first 64 KiB, where only far reads reach it."""
+any order of their rows. The program prints, for each row, a checksum of its grey and red bytes
+read with the row functions, and of the same bytes put together from the pixel functions (for a
+layout: of its one or two arrays' rows). With --nm, the avr-nm -S output of the firmware: every
+array in flash, and at least one of them beyond the first 64 KiB, where only far reads reach
+it."""
 import re
 import sys
 

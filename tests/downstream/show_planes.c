@@ -1,5 +1,7 @@
 /* Reads every picture and layout through each of its functions, row by row, from C (and two of
    them from C++), prints a checksum line a row, then stops. */
+#include <string.h>
+
 #include "badge.h"
 #include "output.h"
 #include "packed.h"
@@ -125,11 +127,10 @@ static void show_compressed(const char* name, unsigned int height, unsigned int 
                             unsigned int second_bytes, RowReader first, RowReader second) {
   static const char* const orders[] = {"", "_backwards", "_scattered"};
   char line_name[40];
-  unsigned int order, i, y, n;
+  unsigned int order, i, y;
   for (order = 0; order < 3; ++order) {
-    for (n = 0; name[n]; ++n) line_name[n] = name[n];
-    for (i = 0; orders[order][i]; ++i) line_name[n + i] = orders[order][i];
-    line_name[n + i] = 0;
+    strcpy(line_name, name);
+    strcat(line_name, orders[order]);
     for (i = 0; i < height; ++i) {
       unsigned int sums[4] = {0, 0, 0, 0};
       y = order == 0 ? i : order == 1 ? height - 1 - i : (unsigned int)((i * 37ul) % height);
