@@ -67,6 +67,8 @@ std::vector<std::vector<std::uint8_t>> arrays_in(const std::string& text) {
 
 // The folder of the decoder of compressed rows and its header.
 const std::string unpack_folder = fs::path(BMP2EPD_UNPACK_SOURCE).parent_path().string();
+// The folder of the tests' own firmware: the UART printer, the filler of flash.
+const fs::path test_firmware_folder = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path();
 
 class FirmwareUnit : public testing::Test {
  protected:
@@ -97,6 +99,15 @@ class FirmwareUnit : public testing::Test {
     const auto [ok, log] = compile_unit(avr_gcc, "-mmcu=atmega2560 -Os");
     EXPECT_FALSE(ok);
     EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+
+  // The arrays of the layout written in one file, which a unit's rows are read against.
+  std::vector<std::vector<std::uint8_t>> one_file_arrays(const Kind& kind) const {
+    std::vector<fs::path> args;
+    for (const auto& flag : kind.flags) args.emplace_back(flag);
+    args.insert(args.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
+    EXPECT_EQ(run_program(layout_program_name(), args).status, 0);
+    return arrays_in(read_file(dir / "one.h"));
   }
 
   void convert(const Picture& picture) {
@@ -178,11 +189,7 @@ TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
       SCOPED_TRACE(std::string(kind.layout) + ", width " + std::to_string(width));
       convert(asymmetric_picture(width, 7));
       ASSERT_EQ(write_unit(kind).status, 0);
-      std::vector<fs::path> one_file;
-      for (const auto& flag : kind.flags) one_file.emplace_back(flag);
-      one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
-      ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
-      const auto expected = arrays_in(read_file(dir / "one.h"));
+      const auto expected = one_file_arrays(kind);
       ASSERT_EQ(expected.size(), kind.readers.size());
 
       const std::string include = program_for(kind);
@@ -425,7 +432,7 @@ int main(void) {
 }
 )");
   // Objects are placed in flash in link order: the filler first puts the arrays after it.
-  const fs::path filler = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path() / "filler.c";
+  const fs::path filler = test_firmware_folder / "filler.c";
   const fs::path elf = dir / "firmware.elf";
   ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=atmega1284p -Os -std=c99 -Wall -Werror -I" +
                              shell_quoted(dir.path()) + " " + shell_quoted(filler) + " " +
@@ -466,10 +473,9 @@ Picture banded_picture(std::int32_t width, std::int32_t height) {
 // C that prints every row of each array in order ("<array>F"), backwards ("<array>B") and in
 // a scattered order ("<array>S"), through the row functions; UART lines on AVR.
 std::string rows_in_three_orders(const Kind& kind, bool avr) {
-  std::string c = avr ? "#include <avr/io.h>\n#include <avr/interrupt.h>\n#include <avr/sleep.h>\n"
-                        "static void put_char(char c) {\n"
-                        "  while (!(UCSR0A & _BV(UDRE0))) {\n  }\n  UDR0 = (unsigned char)c;\n}\n"
-                      : "#include <stdio.h>\nstatic void put_char(char c) { putchar(c); }\n";
+  std::string c =
+      avr ? "#include <avr/interrupt.h>\n#include <avr/sleep.h>\n#include \"uart_lines.h\"\n"
+          : "#include <stdio.h>\nstatic void put_char(char c) { putchar(c); }\n";
   c += "#include \"pic.h\"\nstatic unsigned char row[64];\n"
        "static void put_row(char array, char order, unsigned int y, unsigned int size) {\n"
        "  static const char hex[] = \"0123456789ABCDEF\";\n  unsigned int i;\n"
@@ -515,6 +521,18 @@ std::vector<std::uint8_t> rows_read(const std::string& output, std::size_t array
   return all;
 }
 
+// Each array's rows as the program printed them in each order equal the expected arrays.
+void expect_rows_in_three_orders(const std::string& output,
+                                 const std::vector<std::vector<std::uint8_t>>& expected,
+                                 std::int32_t height) {
+  for (std::size_t a = 0; a < expected.size(); ++a) {
+    for (const char order : {'F', 'B', 'S'}) {
+      EXPECT_EQ(rows_read(output, a, order, height), expected[a])
+          << "array " << a << ", order " << order;
+    }
+  }
+}
+
 // Every layout compressed, read through the row functions in order, backwards and scattered,
 // against the arrays of the one-file output; pictures that compress and one that is too small
 // to, whose arrays stay as they are behind the same functions.
@@ -550,11 +568,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
             << run.output;
       }
       EXPECT_EQ(read_file(header).find("_at("), std::string::npos) << "no pixel functions";
-      std::vector<fs::path> one_file;
-      for (const auto& flag : kind.flags) one_file.emplace_back(flag);
-      one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
-      ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
-      const auto expected = arrays_in(read_file(dir / "one.h"));
+      const auto expected = one_file_arrays(kind);
       write_file(dir / "main.c", rows_in_three_orders(kind, false));
       const fs::path program = dir / "reads";
       const std::string flags = " -std=c99 -Wall -Wextra -Werror -pedantic -I" +
@@ -567,12 +581,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
           << read_file(dir / "build.log");
       ASSERT_TRUE(run_logged(shell_quoted(program), dir / "rows.txt"));
       const std::string output = read_file(dir / "rows.txt");
-      for (std::size_t a = 0; a < expected.size(); ++a) {
-        for (const char order : {'F', 'B', 'S'}) {
-          EXPECT_EQ(rows_read(output, a, order, picture.height), expected[a])
-              << "array " << a << ", order " << order;
-        }
-      }
+      expect_rows_in_three_orders(output, expected, picture.height);
     }
   }
   // A project without C compiles the unit and the decoder as C++.
@@ -596,14 +605,10 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
   if (avr_gcc.empty() || simavr.empty()) GTEST_SKIP() << "avr-gcc or simavr not found";
   const Picture picture = banded_picture(64, 37);
   convert(picture);
-  const fs::path filler = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path() / "filler.c";
+  const fs::path filler = test_firmware_folder / "filler.c";
   for (const auto& kind : {kinds[0], kinds[1]}) {
     ASSERT_EQ(write_unit(kind, {"--compress"}).status, 0);
-    std::vector<fs::path> one_file;
-    for (const auto& flag : kind.flags) one_file.emplace_back(flag);
-    one_file.insert(one_file.end(), {"--name", "pic", kind.layout, planes, dir / "one.h"});
-    ASSERT_EQ(run_program(layout_program_name(), one_file).status, 0);
-    const auto expected = arrays_in(read_file(dir / "one.h"));
+    const auto expected = one_file_arrays(kind);
     write_file(dir / "main.c", rows_in_three_orders(kind, true));
     for (const auto& [mcu, before] :
          {std::pair{"atmega328p", std::string()}, std::pair{"atmega2560", shell_quoted(filler)}}) {
@@ -611,9 +616,9 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
       const fs::path elf = dir / "firmware.elf";
       ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=" + mcu + " -Os -std=c99 -Wall -Werror -I" +
                                  shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) +
-                                 " " + before + " " + shell_quoted(dir / "main.c") + " " +
-                                 shell_quoted(unit) + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) +
-                                 " -o " + shell_quoted(elf),
+                                 " -I" + shell_quoted(test_firmware_folder) + " " + before + " " +
+                                 shell_quoted(dir / "main.c") + " " + shell_quoted(unit) + " " +
+                                 shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
                              dir / "build.log"))
           << read_file(dir / "build.log");
       if (!before.empty()) {
@@ -627,12 +632,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
                  dir / "simavr.log");
       const std::string output = uart_text(read_file(dir / "simavr.log"));
       ASSERT_NE(output.find("E\n"), std::string::npos) << read_file(dir / "simavr.log");
-      for (std::size_t a = 0; a < expected.size(); ++a) {
-        for (const char order : {'F', 'B', 'S'}) {
-          EXPECT_EQ(rows_read(output, a, order, picture.height), expected[a])
-              << "array " << a << ", order " << order;
-        }
-      }
+      expect_rows_in_three_orders(output, expected, picture.height);
     }
   }
 }
@@ -697,9 +697,8 @@ std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std:
   const fs::path elf = dir / "firmware.elf";
   if (!run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu +
                       " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(unpack_folder) + " -I" +
-                      shell_quoted(fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path()) + " " +
-                      shell_quoted(dir / "firmware.c") + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) +
-                      " -o " + shell_quoted(elf),
+                      shell_quoted(test_firmware_folder) + " " + shell_quoted(dir / "firmware.c") +
+                      " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
                   dir / "build.log")) {
     ADD_FAILURE() << read_file(dir / "build.log");
     return "";
