@@ -16,10 +16,41 @@ foreach(program bmp2epd-layout bmp2epd-prepare)
   endif()
 endforeach()
 install(TARGETS ${programs} EXPORT bmp2epdTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES LICENSE README.md docs/compressed_format.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-# Where a Debian package keeps its licence.
+# Debian and most Linux systems keep manual pages compressed; gzip -n leaves out the time, so
+# that the same page always gives the same file.
+find_program(BMP2EPD_GZIP gzip)
+if(BMP2EPD_GZIP AND NOT WIN32)
+  foreach(page IN LISTS manual_pages)
+    get_filename_component(page_name "${page}" NAME)
+    set(copy "${PROJECT_BINARY_DIR}/man/${page_name}")
+    add_custom_command(OUTPUT "${copy}.gz"
+                       COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/${page}" "${copy}"
+                       COMMAND "${BMP2EPD_GZIP}" -9nf "${copy}"
+                       DEPENDS "${PROJECT_SOURCE_DIR}/${page}" VERBATIM)
+    list(APPEND compressed_pages "${copy}.gz")
+  endforeach()
+  add_custom_target(bmp2epd_manual_pages ALL DEPENDS ${compressed_pages})
+  install(FILES ${compressed_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+else()
+  install(FILES ${manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+file(GLOB documents CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md")
+install(FILES LICENSE README.md ARCHITECTURE.md ${documents}
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Where a Debian package keeps its licence, its changelog and its notes for lintian.
 install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
+if(BMP2EPD_GZIP AND NOT WIN32)
+  set(changelog "${PROJECT_BINARY_DIR}/changelog")
+  add_custom_command(OUTPUT "${changelog}.gz"
+                     COMMAND "${CMAKE_COMMAND}" -E copy
+                             "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" "${changelog}"
+                     COMMAND "${BMP2EPD_GZIP}" -9nf "${changelog}"
+                     DEPENDS "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" VERBATIM)
+  add_custom_target(bmp2epd_changelog ALL DEPENDS "${changelog}.gz")
+  install(FILES "${changelog}.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES cmake/debian/lintian-overrides DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+          RENAME bmp2epd)
+endif()
 
 install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
 install(FILES firmware/bmp2epd_unpack.c firmware/bmp2epd_unpack.h
@@ -59,7 +90,18 @@ endif()
 set(CPACK_PACKAGE_NAME bmp2epd)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Converts 24-bit BMP pictures into C planes for grey and red e-paper panels")
-set(CPACK_PACKAGE_CONTACT "bmp2epd maintainers <bmp2epd@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "\
+bmp2epd turns a 24-bit BMP picture into a C source file with two packed bit
+planes, for e-paper panels that show grey levels and red. bmp2epd-preview
+draws such a file back as what the panel will show, bmp2epd-layout writes the
+picture in the layouts that GxEPD2, Adafruit GFX and Waveshare's library draw,
+compressed where asked, and bmp2epd-prepare makes any common picture ready
+for a panel. The CMake package's bmp2epd_add_picture runs them in a
+firmware's build.")
+# Whoever publishes the package puts their own address here.
+set(BMP2EPD_PACKAGE_MAINTAINER "bmp2epd developers <bmp2epd@example.org>"
+    CACHE STRING "The Debian package's maintainer")
+set(CPACK_PACKAGE_CONTACT "${BMP2EPD_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -67,6 +109,8 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  # bmp2epd_add_picture is a CMake function, and needs CMake 3.21.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.21)")
   if(NOT BMP2EPD_STATIC)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
   endif()
