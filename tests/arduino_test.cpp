@@ -119,6 +119,8 @@ struct Board {
   const char* mcu;
 };
 
+void PrintTo(const Board& board, std::ostream* out) { *out << board.tag; }
+
 // What the sketch printed over Serial: simavr shows it in green among its own lines, and each
 // line feed as ".".
 std::vector<std::string> printed_lines(const std::string& simulator) {

@@ -4,9 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "planes/instruction_set.h"
+
+namespace test {
+
+inline std::string name_of(bmp2epd::InstructionSet set) {
+  switch (set) {
+    case bmp2epd::InstructionSet::portable: return "Portable";
+    case bmp2epd::InstructionSet::ssse3: return "Ssse3";
+    case bmp2epd::InstructionSet::avx2: return "Avx2";
+  }
+  return "Unknown";
+}
+
+}  // namespace test
+
+namespace bmp2epd {
+
+// How GoogleTest shows a test's instruction set: by its name, not its bytes.
+inline void PrintTo(InstructionSet set, std::ostream* out) { *out << test::name_of(set); }
+
+}  // namespace bmp2epd
 
 namespace test {
 
@@ -24,12 +45,7 @@ inline auto every_instruction_set() {
 
 inline std::string instruction_set_name(
     const testing::TestParamInfo<bmp2epd::InstructionSet>& set) {
-  switch (set.param) {
-    case bmp2epd::InstructionSet::portable: return "Portable";
-    case bmp2epd::InstructionSet::ssse3: return "Ssse3";
-    case bmp2epd::InstructionSet::avx2: return "Avx2";
-  }
-  return "Unknown";
+  return name_of(set.param);
 }
 
 }  // namespace test
