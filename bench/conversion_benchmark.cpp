@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "cli/conversion.h"
+#include "core/conversion.h"
 #include "support/bmp_builder.h"
 #include "support/test_files.h"
 

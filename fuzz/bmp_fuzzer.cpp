@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "cli/conversion.h"
+#include "core/conversion.h"
 #include "planes/plane_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

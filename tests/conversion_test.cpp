@@ -1,6 +1,6 @@
 // A whole conversion from a loaded picture to its C source: the rows carried from the loader
 // through the packer to the writer, on every instruction set the processor has.
-#include "cli/conversion.h"
+#include "core/conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "cli/conversion.h"
+#include "core/conversion.h"
 #include "cli/messages.h"
 #include "planes/plane_layout.h"
 #include "platform/output_file.h"

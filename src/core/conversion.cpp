@@ -1,4 +1,4 @@
-#include "cli/conversion.h"
+#include "core/conversion.h"
 
 #include <cerrno>
 
