@@ -12,9 +12,8 @@ constexpr std::size_t headers_bytes = file_header_bytes + info_header_bytes;
 // Below 40 bytes are the OS/2 headers, whose fields are laid out differently.
 constexpr std::uint32_t min_info_header_bytes = 40;
 
-// About this much of the file is read at a time: enough for the system to read at full speed,
-// little enough that memory does not grow with the picture.
-constexpr std::size_t band_target_bytes = std::size_t{1} << 20;
+// About this much of the file is read at a time.
+constexpr std::size_t band_target_bytes = file_piece_bytes;
 
 LoadFailure failure(LoadReason reason) { return {reason}; }
 

@@ -30,7 +30,7 @@ constexpr std::size_t row_line_bytes_a_byte = 16;
 constexpr std::size_t quoted_bytes = 40;
 constexpr std::size_t quote_search_bytes = 4096;
 // Where the file's size is unknown (a pipe), the planes' memory grows from this as they come.
-constexpr std::size_t unknown_size_reserve = std::size_t{16} << 20;
+constexpr std::size_t unknown_size_reserve = 16 * file_piece_bytes;
 
 std::optional<std::int64_t> count_value(std::string_view text) {
   const auto value = c_integer(text);

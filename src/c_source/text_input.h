@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace bmp2epd {
 
 class TextInput {
@@ -16,7 +18,7 @@ class TextInput {
   // and one byte more.
   static constexpr std::size_t lookahead = std::size_t{1} << 16;
   // How much of a stream is read at a time.
-  static constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t piece_bytes = file_piece_bytes;
 
   explicit TextInput(std::string_view text);
   explicit TextInput(std::FILE* file);

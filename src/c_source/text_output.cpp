@@ -7,8 +7,7 @@ namespace bmp2epd {
 
 std::optional<TextOutput> TextOutput::make(std::FILE* out, std::size_t expected_size) {
   // Large pieces for large pictures; a small picture's whole text takes far less.
-  constexpr std::size_t largest = std::size_t{1} << 20;
-  const std::size_t capacity = std::clamp(expected_size, most_reserved, largest);
+  const std::size_t capacity = std::clamp(expected_size, most_reserved, file_piece_bytes);
   LargeBuffer text = allocate_large_buffer(capacity);
   if (!text) return std::nullopt;
   return TextOutput(out, std::move(text), capacity);

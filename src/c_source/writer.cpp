@@ -20,17 +20,21 @@ std::string formatted(const char* format, Args... args) {
   return std::string(line.data(), static_cast<std::size_t>(std::max(length, 0)));
 }
 
+// The text's size, guessed so that one reservation nearly always holds it: each byte's hex
+// text, each row's ending, and the head and the array heads.
+constexpr std::size_t row_ending_length = 8;
+constexpr std::size_t head_length = 512;
+
 }  // namespace
 
 std::optional<CSourceWriter> CSourceWriter::make(std::FILE* out, const PlaneLayout& layout,
                                                  InstructionSet set) {
-  // About 5 characters a byte of both planes, and a row's ending for each row.
   const auto height = static_cast<std::size_t>(layout.height);
-  const std::size_t expected = 5 *
+  const std::size_t expected = hex_byte_length *
                                    (static_cast<std::size_t>(layout.grey_row_bytes) +
                                     static_cast<std::size_t>(layout.red_row_bytes)) *
                                    height +
-                               8 * height + 512;
+                               row_ending_length * height + head_length;
   auto text = TextOutput::make(out, expected);
   if (!text) return std::nullopt;
   return CSourceWriter(std::move(*text), layout, set);

@@ -146,6 +146,11 @@ void write_head(TextOutput& text, const LibraryLayout& layout, const LayoutOptio
   }
 }
 
+// The text's size, guessed so that one reservation nearly always holds it: each byte's hex
+// text, each row's ending, and the head, the array heads and the functions.
+constexpr std::size_t row_ending_length = 4;
+constexpr std::size_t head_length = 2048;
+
 }  // namespace
 
 void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a, std::int64_t first,
@@ -186,7 +191,9 @@ Status<SystemError> write_layout(std::FILE* out, const LibraryLayout& layout,
                                  InstructionSet set) {
   const auto row_bytes = static_cast<std::size_t>(layout.row_bytes());
   const auto height = static_cast<std::size_t>(layout.height());
-  auto text = TextOutput::make(out, (5 * row_bytes + 4) * height * layout.arrays().size() + 2048);
+  auto text = TextOutput::make(
+      out, (hex_byte_length * row_bytes + row_ending_length) * height * layout.arrays().size() +
+               head_length);
   const LargeBuffer row = allocate_large_buffer(row_bytes);
   if (!text || !row) return SystemError{ENOMEM};
   write_head(*text, layout, options, planes_path);

@@ -180,7 +180,7 @@ Status<SystemError> copy_into(const NativeString& temporary, const NativeString&
   if (!from) return from.error();
   auto to = open_file(target.c_str(), OpenMode::write_binary);
   if (!to) return to.error();
-  std::vector<char> piece(std::size_t{1} << 20);
+  std::vector<char> piece(file_piece_bytes);
   while (true) {
     const auto got = read_up_to(from->get(), piece);
     if (!got) return got.error();

@@ -35,6 +35,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class OpenMode { read_binary, write_text, write_binary };
 
+// How much of a file the programs read or write at a time: enough for the system to move data
+// at full speed, little enough that memory does not grow with the file.
+inline constexpr std::size_t file_piece_bytes = std::size_t{1} << 20;
+
 // Opens a file by its native name.
 Result<FilePtr, SystemError> open_file(const NativeChar* path, OpenMode mode);
 

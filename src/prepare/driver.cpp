@@ -21,7 +21,7 @@ using prepare::Doing;
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
-constexpr std::size_t read_piece_bytes = std::size_t{1} << 20;
+constexpr std::size_t read_piece_bytes = file_piece_bytes;
 
 struct FileBytes {
   std::vector<std::uint8_t> bytes;

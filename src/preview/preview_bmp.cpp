@@ -18,16 +18,16 @@ namespace {
 constexpr std::array<Rgb, 4> grey_colours = {white_colour, mid_grey_colour, dark_grey_colour,
                                              black_colour};
 
+constexpr std::size_t pixels_a_group = grey_pixels_a_byte;
+
 // Four pixels at a time: a grey byte and the four red bits of the same pixels, the leftmost in
 // the highest bit, give the pixels' colours and how many of them fall in each class.
 struct FourPixels {
-  std::array<std::uint8_t, 12> bgr{};
+  std::array<std::uint8_t, 3 * pixels_a_group> bgr{};
   std::uint64_t counts = 0;  // white, mid grey, dark and red, 16 bits each from the lowest
 };
 
 constexpr unsigned count_bits = 16;
-
-constexpr std::size_t pixels_a_group = grey_pixels_a_byte;
 
 // A pixel's place among the counts: white, mid grey, dark or red.
 constexpr std::size_t class_index(unsigned level, bool is_red) {
@@ -134,10 +134,10 @@ Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
   const auto headers = rgb24_file_headers(planes.width, planes.height);
   if (auto written = write_all(out, *headers); !written) return written;
 
-  // Rows go out in pieces of about a megabyte; a row's padding bytes stay zero.
+  // Rows go out in pieces; a row's padding bytes stay zero.
   const auto row_bytes = static_cast<std::size_t>(stride);
-  const std::size_t rows_a_piece = std::max<std::size_t>(1, (std::size_t{1} << 20) / row_bytes);
-  std::vector<std::uint8_t> piece(rows_a_piece * row_bytes + 12, 0);
+  const std::size_t rows_a_piece = std::max<std::size_t>(1, file_piece_bytes / row_bytes);
+  std::vector<std::uint8_t> piece(rows_a_piece * row_bytes + row_slack, 0);
   for (std::size_t stored = 0; stored < height;) {
     const std::size_t rows = std::min(rows_a_piece, height - stored);
     for (std::size_t i = 0; i < rows; ++i, ++stored) {
