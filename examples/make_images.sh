@@ -1,5 +1,5 @@
 #!/bin/sh
-# Makes the README's pictures of the example: the picture, the start of its C source and the
+# Makes README's pictures of the example: the picture, the start of its C source and the
 # preview, as PNG files. Needs the default build (cmake --preset default && cmake --build
 # --preset default) and ImageMagick with the DejaVu fonts (Debian: imagemagick fonts-dejavu-core).
 set -e

@@ -1,5 +1,5 @@
-// README's Arduino section as sketches: one picture, two, and one compressed, each a unit and
-// header made by README's command, built with Debian's Arduino core and arduino-mk for an Uno
+// The Arduino section of docs/firmware.md as sketches: one picture, two, and one compressed,
+// each a unit and header made by its command, built with Debian's Arduino core and arduino-mk for an Uno
 // and a Mega, run under simavr; every row that the sketch reads through the functions against
 // bmp2epd's own output.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "support/bmp_builder.h"
+#include "support/documents.h"
 #include "support/reference_output.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -28,16 +29,16 @@ bool arduino_available() {
          !std::string(BMP2EPD_SIMAVR).empty();
 }
 
-// The blocks of a language in README's Arduino section, in order.
-std::vector<std::string> readme_arduino_blocks(const std::string& language) {
-  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
-  const auto section = readme.find("\n#### Arduino\n");
-  const auto end = readme.find("\n## ", section + 1);
+// The blocks of a language in the Arduino section of docs/firmware.md, in order.
+std::vector<std::string> arduino_blocks(const std::string& language) {
+  const std::string document = read_document("firmware.md");
+  const auto section = document.find("\n### Arduino\n");
+  const auto end = document.find("\n## ", section + 1);
   const std::string fence = "```" + language + "\n";
   std::vector<std::string> blocks;
-  for (auto at = readme.find(fence, section); at < end; at = readme.find(fence, at)) {
+  for (auto at = document.find(fence, section); at < end; at = document.find(fence, at)) {
     at += fence.size();
-    blocks.push_back(readme.substr(at, readme.find("```", at) - at));
+    blocks.push_back(document.substr(at, document.find("```", at) - at));
   }
   return blocks;
 }
@@ -144,15 +145,15 @@ class Arduino : public testing::TestWithParam<Board> {
       GTEST_SKIP() << "Debian's Arduino core and simavr not found (arduino-core-avr arduino-mk "
                       "simavr)";
     }
-    commands = readme_arduino_blocks("sh");
-    blocks = readme_arduino_blocks("cpp");
-    ASSERT_EQ(commands.size(), 1U) << "README's Arduino section has one command";
-    ASSERT_EQ(blocks.size(), 2U) << "README's Arduino section has two blocks of C++";
+    commands = arduino_blocks("sh");
+    blocks = arduino_blocks("cpp");
+    ASSERT_EQ(commands.size(), 1U) << "the Arduino section has one command";
+    ASSERT_EQ(blocks.size(), 2U) << "the Arduino section has two blocks of C++";
     fs::create_directory(sketch);
   }
 
-  // Makes NAME's unit and header in the sketch with README's command; the lines that the sketch
-  // must print for it.
+  // Makes NAME's unit and header in the sketch with the section's command; the lines that the
+  // sketch must print for it.
   std::vector<std::string> add_picture(const Picture& picture, const std::string& name) {
     write_file(dir / (name + ".bmp"), make_bmp(picture));
     const fs::path tools = fs::path(BMP2EPD_EXE).parent_path();
@@ -226,8 +227,8 @@ TEST_P(Arduino, TwoPicturesInASketch) {
   EXPECT_EQ(build_and_run(), expected) << read_file(dir / "build.log");
 }
 
-// README's command with --compress, and the decoder's two files copied into the sketch's folder,
-// as README says: the sketch reads the same rows.
+// The section's command with --compress, and the decoder's two files copied into the sketch's
+// folder, as the section says: the sketch reads the same rows.
 TEST_P(Arduino, ACompressedPictureInASketch) {
   commands[0] = replaced(commands[0], "bmp2epd-layout ", "bmp2epd-layout --compress ");
   std::vector<std::string> rows;

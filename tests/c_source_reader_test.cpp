@@ -1,5 +1,5 @@
-// The C source reader on hand-edited copies of the README's example: what a C compiler reads as
-// the same planes gives them, and each fault is named with the line it is on.
+// The C source reader on hand-edited copies of the example of docs/c_source_format.md: what a C
+// compiler reads as the same planes gives them, and each fault is named with the line it is on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +14,13 @@
 namespace {
 
 std::string cr_only() {
-  std::string text = test::readme_example_source;
+  std::string text = test::format_example_source;
   std::replace(text.begin(), text.end(), '\n', '\r');
   return text;
 }
 
 struct BadSource {
-  std::string from, to;  // the change to the README's example
+  std::string from, to;  // the change to the format's example
   std::int64_t line;     // where the reader finds it
   std::string message;
 };
@@ -97,17 +97,17 @@ const BadSource bad_sources[] = {
     {"(2)\n#define WIDTH_PIXELS", "(2)\r#define WIDTH_PIXELS", 2,
      "a line ends with CR alone; only LF and CR LF line ends are read"},
     // Whole files.
-    {test::readme_example_source, "", 1, "no Grey_2BPP array"},
-    {test::readme_example_source, "#define HEIGHT_PIXELS    (2)", 1, "no Grey_2BPP array"},
+    {test::format_example_source, "", 1, "no Grey_2BPP array"},
+    {test::format_example_source, "#define HEIGHT_PIXELS    (2)", 1, "no Grey_2BPP array"},
     // Macros that promise more than the file can hold, and an array that declares less.
-    {test::readme_example_source,
+    {test::format_example_source,
      "#define HEIGHT_PIXELS    (2147483647)\n#define WIDTH_PIXELS     (2147483644)\n"
      "#define WIDTH_GREY_BYTES (536870911)\n#define WIDTH_RED_BYTES  (268435456)\n"
      "\nconst unsigned char Grey_2BPP[1] PROGMEM = \n  {0x00};\n",
      6, "Grey_2BPP declares 1 elements, but the macros give 1152921501922492417"},
-    {test::readme_example_source, cr_only(), 1,
+    {test::format_example_source, cr_only(), 1,
      "a line ends with CR alone; only LF and CR LF line ends are read"},
-    {test::readme_example_source, std::string(1 << 20, 'x'), 1,
+    {test::format_example_source, std::string(1 << 20, 'x'), 1,
      "a line longer than 65536 bytes, more than any line here can need"},
     // What a C compiler refuses, or reads otherwise than the file means.
     {"WIDTH_PIXELS     (9)", "WIDTH_PIXELS(9)", 3,
@@ -139,7 +139,7 @@ const BadSource bad_sources[] = {
 TEST(CSourceReader, NamesEachFaultAndItsLine) {
   for (const auto& bad : bad_sources) {
     SCOPED_TRACE(bad.message);
-    std::string text = test::readme_example_source;
+    std::string text = test::format_example_source;
     const auto at = text.find(bad.from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, bad.from.size(), bad.to);
@@ -151,7 +151,7 @@ TEST(CSourceReader, NamesEachFaultAndItsLine) {
 }
 
 // Spellings that a C compiler reads as the same numbers, and comments and blanks where C allows
-// them, give the same planes; the README's example as it stands is the first.
+// them, give the same planes; the format's example as it stands is the first.
 TEST(CSourceReader, ReadsNumbersCommentsAndBlanksAsACCompilerDoes) {
   const std::pair<std::string, std::string> spellings[] = {
       {"", ""},
@@ -190,10 +190,10 @@ TEST(CSourceReader, ReadsNumbersCommentsAndBlanksAsACCompilerDoes) {
       {"   0x00,0x00,0x00};", "   0x00,0x00,0x00%>;"},
       {"#define WIDTH_PIXELS", "%:define WIDTH_PIXELS"},
   };
-  const auto expected = test::reference_planes(test::readme_example_picture());
+  const auto expected = test::reference_planes(test::format_example_picture());
   for (const auto& [from, to] : spellings) {
     SCOPED_TRACE(to);
-    std::string text = test::readme_example_source;
+    std::string text = test::format_example_source;
     if (!from.empty()) text.replace(text.find(from), from.size(), to);
     const auto reading = bmp2epd::read_c_source(text);
     ASSERT_TRUE(reading) << reading.error().line << ": " << reading.error().message;
@@ -212,7 +212,7 @@ TEST(CSourceReader, ReadsEveryIntegerSuffixOfCAndNoOther) {
   for (const auto& suffixes : {valid, invalid}) {
     for (const auto& suffix : suffixes) {
       SCOPED_TRACE("0x07" + suffix);
-      std::string text = test::readme_example_source;
+      std::string text = test::format_example_source;
       text.replace(text.find("{0x07,"), 6, "{0x07" + suffix + ",");
       const auto reading = bmp2epd::read_c_source(text);
       if (&suffixes == &valid || suffixes == valid) {
@@ -248,9 +248,9 @@ TEST(CSourceReader, ReadsAStreamAsItReadsTheText) {
   // the second piece.
   const auto line_ending_at = [&](std::size_t line_end_offset, std::size_t length) {
     return filler_lines(line_end_offset - length) + "//" + std::string(length - 2, 'c') + "\r\n" +
-           test::readme_example_source;
+           test::format_example_source;
   };
-  const auto example = test::reference_planes(test::readme_example_picture());
+  const auto example = test::reference_planes(test::format_example_picture());
   const struct {
     const char* name;
     std::string text;
@@ -288,7 +288,7 @@ TEST(CSourceReader, QuotesAFaultThatStraddlesTheWindowsEnd) {
   const std::size_t piece = bmp2epd::TextInput::piece_bytes;
   for (const std::size_t before_end : {std::size_t{196}, std::size_t{3}, std::size_t{0}}) {
     SCOPED_TRACE(before_end);
-    std::string text = test::readme_example_source;
+    std::string text = test::format_example_source;
     text += filler_lines(piece - before_end - text.size()) + "oops x\n";
     const auto lines = std::count(text.begin(), text.end(), '\n');
     text += filler_lines(300);

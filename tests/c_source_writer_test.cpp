@@ -61,10 +61,10 @@ Written write_picture(bmp2epd::InstructionSet set, const Picture& picture,
 
 using CSourceWriterTest = ForEachInstructionSet;
 
-TEST_P(CSourceWriterTest, TheREADMEsExampleByteForByte) {
-  const auto written = write_picture(GetParam(), readme_example_picture());
+TEST_P(CSourceWriterTest, TheFormatDocumentsExampleByteForByte) {
+  const auto written = write_picture(GetParam(), format_example_picture());
   EXPECT_TRUE(written.status.ok());
-  EXPECT_EQ(written.text, readme_example_source);
+  EXPECT_EQ(written.text, format_example_source);
 }
 
 TEST_P(CSourceWriterTest, OneRedPixel) {

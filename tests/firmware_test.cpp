@@ -1,5 +1,5 @@
-// The generated file in real firmware: built for an ATmega2560 with avr-gcc through README's code
-// for reading it, its arrays checked in flash with avr-nm, in its first 64 KiB and beyond them,
+// The generated file in real firmware: built for an ATmega2560 with avr-gcc through the code
+// that docs/firmware.md gives for reading it, its arrays checked in flash with avr-nm, in its first 64 KiB and beyond them,
 // and read back under simavr (tests/firmware/).
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/bmp_builder.h"
+#include "support/documents.h"
 #include "support/reference_output.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -86,7 +87,7 @@ struct FirmwareCase {
 
 std::vector<FirmwareCase> firmware_cases() {
   return {
-      {"the README's example, 9 x 2", readme_example_picture(), false,
+      {"the format's example, 9 x 2", format_example_picture(), false,
        Planes{{0x07, 0xF0, 0x00, 0x00, 0x00, 0x00}, {0x40, 0x80, 0x00, 0x00}}},
       {"width 1, top-down", picture_from_rows({"R", "W", "G", "K"}), true,
        Planes{{0x00, 0x00, 0x40, 0xC0}, {0x80, 0x00, 0x00, 0x00}}},
@@ -101,12 +102,12 @@ std::vector<FirmwareCase> firmware_cases() {
   };
 }
 
-// README's first block of C under the heading, with the file that bmp2epd wrote put in place of
-// badge.h.
-std::string readme_code(const std::string& heading, const fs::path& picture_file) {
-  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
-  const auto start = readme.find("```c\n", readme.find("\n" + heading + "\n")) + 5;
-  std::string code = readme.substr(start, readme.find("```", start) - start);
+// The first block of C under a heading of docs/firmware.md, with the file that bmp2epd wrote put
+// in place of badge.h.
+std::string firmware_document_code(const std::string& heading, const fs::path& picture_file) {
+  const std::string document = read_document("firmware.md");
+  const auto start = document.find("```c\n", document.find("\n" + heading + "\n")) + 5;
+  std::string code = document.substr(start, document.find("```", start) - start);
   const std::string example = "#include \"badge.h\"";
   code.replace(code.find(example), example.size(), "#include \"" + picture_file.string() + "\"");
   return code;
@@ -124,7 +125,7 @@ TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560WhereverTheyLie) {
       ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
       const Planes expected =
           c.expected.value_or(planes_from_c_source(read_file(dir / "picture.c")));
-      write_file(dir / "firmware.c", readme_code("### The file itself", dir / "picture.c") +
+      write_file(dir / "firmware.c", firmware_document_code("## The file itself", dir / "picture.c") +
                                          "#include \"" + BMP2EPD_FIRMWARE_SOURCE + "\"\n");
 
       // Objects are placed in flash in link order: the filler first puts the planes after it.

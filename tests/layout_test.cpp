@@ -1,5 +1,5 @@
 // bmp2epd-layout end to end: each layout drawn through a model of the display library call that
-// README gives for it, every pixel against the class that the preview shows for the picture,
+// docs/display_libraries.md gives for it, every pixel against the class that the preview shows for the picture,
 // and the command line's refusals.
 #include <gtest/gtest.h>
 
@@ -660,7 +660,7 @@ TEST_F(Layout, HandEditedPixelsFollowOneRule) {
 
 // A fault in the planes is the reader's line, as the preview shows it.
 TEST_F(Layout, PlanesThatAreNotSuchASourceGetTheReadersLine) {
-  std::string text = readme_example_source;
+  std::string text = format_example_source;
   text.replace(text.find("Grey_2BPP[6]"), 12, "Grey_2BPP[7]");
   write_file(planes, text);
   const auto run = run_program(layout_program_name(), {"bw", planes, out});

@@ -1,4 +1,4 @@
-// README's recipes for preparing a picture, run exactly as README writes them
+// The recipes of docs/preparing.md, run exactly as it writes them
 // (examples/prepare/) on pictures drawn here: the prepared picture holds only the panel's four
 // colours, its preview equals it pixel for pixel, and transparency comes out white.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/bmp_pixels.h"
+#include "support/documents.h"
 #include "support/png_writer.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -22,10 +23,10 @@ namespace fs = std::filesystem;
 
 const fs::path prepare_dir = fs::path(BMP2EPD_EXAMPLES_DIR) / "prepare";
 
-TEST(Prepare, READMEQuotesEachRecipeAsItIsRun) {
-  const std::string readme = read_file(fs::path(BMP2EPD_EXAMPLES_DIR).parent_path() / "README.md");
+TEST(Prepare, TheDocumentQuotesEachRecipeAsItIsRun) {
+  const std::string document = read_document("preparing.md");
   for (const char* file : {"imagemagick6.sh", "imagemagick7.sh", "netpbm.sh", "pillow.py"}) {
-    EXPECT_NE(readme.find(read_file(prepare_dir / file)), std::string::npos) << file;
+    EXPECT_NE(document.find(read_file(prepare_dir / file)), std::string::npos) << file;
   }
 }
 
@@ -106,10 +107,10 @@ std::vector<Drawn> drawn_pictures() {
   };
 }
 
-// The edits of a recipe that README gives for a variant of it: each a text and what replaces it.
+// The edits of a recipe that docs/preparing.md gives for a variant of it: each a text and what replaces it.
 using Edits = std::vector<std::pair<std::string, std::string>>;
 
-// A recipe, and README's edits for each of its variants.
+// A recipe, and the document's edits for each of its variants.
 struct Recipe {
   const char* file;
   const char* needs;  // shell test for the tool
@@ -118,7 +119,7 @@ struct Recipe {
 };
 
 std::vector<Recipe> recipes() {
-  // ImageMagick 6 and 7 take the same options, as README says.
+  // ImageMagick 6 and 7 take the same options, as docs/preparing.md says.
   const std::map<std::string, Edits> magick_variants = {
       {"photo", {}},
       {"line art", {{"FloydSteinberg", "None"}}},

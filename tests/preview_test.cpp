@@ -164,7 +164,7 @@ TEST_F(Preview, WrongArgumentCountShowsTheUsage) {
 
 // One fault through the real program: the console line, the status and no preview file.
 TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
-  std::string text = readme_example_source;
+  std::string text = format_example_source;
   text.replace(text.find("Grey_2BPP[6]"), 12, "Grey_2BPP[7]");
   write_file(source, text);
   const auto run = run_preview({source, preview});
@@ -178,7 +178,7 @@ TEST_F(Preview, NamesTheFaultOfAFileThatIsNotSuchASource) {
 
 TEST_F(Preview, AnOutputThatCannotBeOpenedFails) {
   const fs::path nowhere = dir / "no such folder" / "preview.bmp";
-  write_file(source, readme_example_source);
+  write_file(source, format_example_source);
   const auto written = run_preview({source, preview});
   ASSERT_EQ(written.status, 0);
   const auto run = run_preview({source, nowhere});
@@ -193,7 +193,7 @@ TEST_F(Preview, AFullDiskFailsTheRunWhateverTheOutputSize) {
   const auto full = full_device(dir);
   if (!full) GTEST_SKIP() << "no full device of the test's own can be made here (needs root)";
   const fs::path large = dir / "large.bmp";
-  write_file(picture_bmp, make_bmp(readme_example_picture()));
+  write_file(picture_bmp, make_bmp(format_example_picture()));
   write_file(large, make_bmp(asymmetric_picture(1500, 1000)));  // a 4.5 MB preview
   for (const fs::path& picture :
        {picture_bmp, fs::path(BMP2EPD_EXAMPLES_DIR) / "badge.bmp", large}) {
@@ -234,13 +234,13 @@ TEST_F(Preview, AFolderAsTheSourceShowsTheReadError) {
 
 // The preview named through a link to the source: the message names it as it was given.
 TEST_F(Preview, ThePreviewThatIsTheSourceIsNamedAsItWasGiven) {
-  write_file(source, readme_example_source);
+  write_file(source, format_example_source);
   const fs::path link = dir / "link.bmp";
   fs::create_symlink(source, link);
   const auto run = run_preview({source, link});
   EXPECT_EQ(run.output, preview_reading_line(source) + preview_is_source_line(link));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(read_file(source), readme_example_source);
+  EXPECT_EQ(read_file(source), format_example_source);
 }
 
 // Valid macros for a picture of 2147483647 x 1 pixels, then 2 GiB of NUL bytes with no line

@@ -1,7 +1,7 @@
 /* Test firmware for an ATmega2560: reads every byte of both planes of a file written by bmp2epd
  * back out of flash and prints the four macros and both arrays on UART0, then stops the
- * simulated CPU. It is included after README's code for reading the file, which includes the
- * file and gives PLANE_BYTE(plane, i). */
+ * simulated CPU. It is included after the code of docs/firmware.md for reading the file, which
+ * includes the file and gives PLANE_BYTE(plane, i). */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>

@@ -30,14 +30,14 @@ void append_rows(std::string& out, const std::vector<std::uint8_t>& plane, int r
 
 }  // namespace
 
-Picture readme_example_picture() {
+Picture format_example_picture() {
   Picture picture = picture_from_rows({"WRGKKKWWR", "WWWWWWWWW"});
   picture.pixels[4] = {255, 255, 0};    // yellow: dark
   picture.pixels[5] = {171, 171, 171};  // on a band edge: dark
   return picture;
 }
 
-const char* const readme_example_source =
+const char* const format_example_source =
     "//Source image file: \"pic.bmp\"\n"             // 1
     "#define HEIGHT_PIXELS    (2)\n"                 // 2
     "#define WIDTH_PIXELS     (9)\n"                 // 3

@@ -25,10 +25,10 @@ Planes reference_planes(const Picture& picture);
 // The whole file with "\n" line ends, as a text-mode stream receives it.
 std::string reference_c_source(const std::string& shown_path, const Picture& picture);
 
-// The README's example: a 9 × 2 picture with a pixel of each class, a yellow one and one on a
-// band edge, and the file the tool writes for it from an input named "pic.bmp".
-Picture readme_example_picture();
-extern const char* const readme_example_source;
+// The example of docs/c_source_format.md: a 9 × 2 picture with a pixel of each class, a yellow
+// one and one on a band edge, and the file the tool writes for it from an input named "pic.bmp".
+Picture format_example_picture();
+extern const char* const format_example_source;
 
 // A generated file without its first line, the comment that names the picture it came from.
 std::string without_comment_line(const std::string& text);
