@@ -24,21 +24,6 @@ using Kind = Token::Kind;
 constexpr std::string_view kind_marker = " layout (";
 constexpr std::string_view writer_marker = " by bmp2epd-layout.";
 
-// The arrays of each layout, in the order bmp2epd-layout writes them, and their bits a pixel.
-struct ArrayShape {
-  std::string_view suffix;
-  int bits;
-};
-const std::map<std::string_view, std::vector<ArrayShape>, std::less<>>& shapes() {
-  static const std::map<std::string_view, std::vector<ArrayShape>, std::less<>> all = {
-      {"planes", {{"grey_2bpp", 2}, {"red_1bpp", 1}}},
-      {"bwr", {{"black", 1}, {"red", 1}}},
-      {"bw", {{"black", 1}}},
-      {"grey4", {{"grey", 2}}},
-  };
-  return all;
-}
-
 std::string upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -159,9 +144,11 @@ std::optional<SourceFault> read_comment(std::string_view line, std::string& name
   }
   name = std::string(line.substr(3, colon - 3));
   const auto kind_start = line.rfind(' ', kind_end - 1);
-  layout.kind = std::string(line.substr(kind_start + 1, kind_end - kind_start - 1));
-  if (shapes().count(layout.kind) == 0) return fault(1, {"no layout named ", layout.kind});
-  if (layout.kind == "bwr" || layout.kind == "bw") {
+  const auto kind_name = line.substr(kind_start + 1, kind_end - kind_start - 1);
+  const auto kind = layout_kind_named(kind_name);
+  if (!kind) return fault(1, {"no layout named ", kind_name});
+  layout.kind = *kind;
+  if (has_ink_bit(layout.kind)) {
     const auto details = line.substr(kind_end + kind_marker.size());
     if (details.substr(0, 6) == "ink 0,") {
       layout.ink = 0;
@@ -221,14 +208,12 @@ Result<LayoutSource, SourceFault> read_layout_source(std::string_view text) {
   if (!planes_fit_c_arrays(layout.width, layout.height)) {
     return fault(1, {"a picture of this size has no planes of C arrays"});
   }
-  for (const ArrayShape& shape : shapes().at(layout.kind)) {
+  for (const LayoutArrayShape& shape : layout_arrays(layout.kind)) {
     const std::string array = name + "_" + std::string(shape.suffix);
-    const std::string bytes_macro = layout.kind == "planes"
-                                        ? (shape.bits == 2 ? "WIDTH_GREY_BYTES" : "WIDTH_RED_BYTES")
-                                        : "WIDTH_BYTES";
+    const std::string bytes_macro(shape.row_bytes_macro);
     const auto row_bytes = macro(bytes_macro);
     if (!row_bytes) return fault(1, {"no #define ", prefix, bytes_macro});
-    if (*row_bytes < (layout.width * shape.bits + 7) / 8) {
+    if (*row_bytes < (layout.width * shape.bits_a_pixel + 7) / 8) {
       return fault(
           1, {prefix, bytes_macro, " is too small for ", std::to_string(layout.width), " pixels"});
     }
@@ -259,13 +244,13 @@ SourcePlanes planes_as_the_panel_shows(const LayoutSource& layout) {
     for (std::int64_t x = 0; x < layout.width; ++x) {
       unsigned level = 0;  // white
       bool red = false;
-      if (layout.kind == "planes") {
+      if (layout.kind == LayoutKind::planes) {
         level = value_at(arrays[0], layout.row_bytes[0], 2, {x, y});
         red = value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) != 0;
-      } else if (layout.kind == "grey4") {
+      } else if (layout.kind == LayoutKind::grey4) {
         level = 3 - value_at(arrays[0], layout.row_bytes[0], 2, {x, y});  // 3 white to 0 black
       } else {
-        red = layout.kind == "bwr" && value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
+        red = layout.kind == LayoutKind::bwr && value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
         level = !red && value_at(arrays[0], layout.row_bytes[0], 1, {x, y}) == ink ? 3 : 0;
       }
       const auto grey_at = static_cast<std::size_t>(y * planes.grey_row_bytes + grey_byte_of(x));

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "c_source/reader.h"
+#include "planes/panel.h"
 #include "platform/status.h"
 
 namespace bmp2epd {
 
 struct LayoutSource {
-  std::string kind;  // "planes", "bwr", "bw" or "grey4", from the file's first comment
-  int ink = 1;       // the ink bit of a 1-bit layout, from the same comment
+  LayoutKind kind = LayoutKind::planes;  // from the file's first comment
+  int ink = 1;  // the ink bit of a 1-bit layout, from the same comment
   std::int64_t width = 0;
   std::int64_t height = 0;
   std::vector<std::int64_t> row_bytes;          // each array's

@@ -34,20 +34,12 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   const bool turned = options.rotate == 90 || options.rotate == 270;
   width_ = turned ? planes.height : planes.width;
   height_ = turned ? planes.width : planes.height;
-  switch (options.kind) {
-    case LayoutKind::planes:
-      arrays_ = {{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2},
-                 {"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
-      break;
-    case LayoutKind::bwr:
-      arrays_ = {{"black", "black", "WIDTH_BYTES", 1}, {"red", "red", "WIDTH_BYTES", 1}};
-      break;
-    case LayoutKind::bw: arrays_ = {{"black", "black", "WIDTH_BYTES", 1}}; break;
-    case LayoutKind::grey4: arrays_ = {{"grey", "grey", "WIDTH_BYTES", 2}}; break;
-  }
   const std::int64_t pad = options.pad;
   const std::int64_t padded_width = (width_ + pad - 1) / pad * pad;
-  for (auto& array : arrays_) array.row_bytes = (padded_width * array.bits_a_pixel + 7) / 8;
+  for (const LayoutArrayShape& shape : layout_arrays(options.kind)) {
+    arrays_.push_back({shape.suffix, shape.reader, shape.row_bytes_macro, shape.bits_a_pixel,
+                       (padded_width * shape.bits_a_pixel + 7) / 8});
+  }
 
   // The planes' rows are copied as they are; the other layouts' are made through the table.
   if (options.rotate != 0 || options.kind == LayoutKind::planes) return;

@@ -15,6 +15,17 @@ constexpr std::array<Rgb, 3> bwr_colours = {white_colour, black_colour, red_colo
 constexpr std::array<Rgb, 2> bw_colours = {white_colour, black_colour};
 constexpr std::array<Rgb, 3> grey4_colours = {white_colour, mid_grey_colour, black_colour};
 
+constexpr std::array<LayoutArrayShape, 2> planes_arrays = {
+    LayoutArrayShape{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2},
+    LayoutArrayShape{"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
+constexpr std::array<LayoutArrayShape, 2> bwr_arrays = {
+    LayoutArrayShape{"black", "black", "WIDTH_BYTES", 1},
+    LayoutArrayShape{"red", "red", "WIDTH_BYTES", 1}};
+constexpr std::array<LayoutArrayShape, 1> bw_arrays = {
+    LayoutArrayShape{"black", "black", "WIDTH_BYTES", 1}};
+constexpr std::array<LayoutArrayShape, 1> grey4_arrays = {
+    LayoutArrayShape{"grey", "grey", "WIDTH_BYTES", 2}};
+
 }  // namespace
 
 const char* layout_name(LayoutKind kind) {
@@ -39,6 +50,18 @@ std::vector<std::string> layout_names() {
   for (const LayoutKind kind : layout_kinds) names.emplace_back(layout_name(kind));
   return names;
 }
+
+std::span<const LayoutArrayShape> layout_arrays(LayoutKind kind) {
+  switch (kind) {
+    case LayoutKind::planes: return planes_arrays;
+    case LayoutKind::bwr: return bwr_arrays;
+    case LayoutKind::bw: return bw_arrays;
+    case LayoutKind::grey4: return grey4_arrays;
+  }
+  return {};
+}
+
+bool has_ink_bit(LayoutKind kind) { return kind == LayoutKind::bwr || kind == LayoutKind::bw; }
 
 std::span<const Rgb> colours_shown(LayoutKind kind) {
   switch (kind) {

@@ -27,6 +27,21 @@ std::optional<LayoutKind> layout_kind_named(std::string_view name);
 // Every kind's name, in the order of layout_kinds: the values that an option takes.
 std::vector<std::string> layout_names();
 
+// An array of a layout: it is <name>_<suffix>, its row reader <name>_read_<reader>_row, and
+// <NAME>_<row_bytes_macro> the bytes of its row.
+struct LayoutArrayShape {
+  std::string_view suffix;
+  std::string_view reader;
+  std::string_view row_bytes_macro;
+  int bits_a_pixel;  // 1 or 2
+};
+
+// A layout's arrays, in the order that bmp2epd-layout writes them.
+std::span<const LayoutArrayShape> layout_arrays(LayoutKind kind);
+
+// Whether the layout's 1-bit arrays have an ink bit (bwr and bw).
+bool has_ink_bit(LayoutKind kind);
+
 // A colour as the panel shows it and as a prepared picture holds it.
 struct Rgb {
   std::uint8_t r = 0;

@@ -25,12 +25,12 @@ void Console::usage(NativeStringView program_name) const {
   std::fprintf(out_, "  [preview] is 24-bit BMP of what the panel shows\n");
 }
 
-void Console::layout_file(const std::string& kind, int ink) const {
-  if (kind == "bwr" || kind == "bw") {
-    std::fprintf(out_, "A %s layout file, ink %d: drawn as the panel shows it.\n", kind.c_str(),
-                 ink);
+void Console::layout_file(LayoutKind kind, int ink) const {
+  if (has_ink_bit(kind)) {
+    std::fprintf(out_, "A %s layout file, ink %d: drawn as the panel shows it.\n",
+                 layout_name(kind), ink);
   } else {
-    std::fprintf(out_, "A %s layout file: drawn as the panel shows it.\n", kind.c_str());
+    std::fprintf(out_, "A %s layout file: drawn as the panel shows it.\n", layout_name(kind));
   }
 }
 

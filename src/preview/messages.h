@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "planes/panel.h"
 #include "platform/platform.h"
 #include "preview/preview_bmp.h"
 
@@ -21,7 +22,7 @@ class Console {
   void usage(NativeStringView program_name) const;
   void reading_source(NativeStringView source_path) const;
   // The file is bmp2epd-layout's, in that layout and with that ink.
-  void layout_file(const std::string& kind, int ink) const;
+  void layout_file(LayoutKind kind, int ink) const;
   void source_fault(NativeStringView source_path, std::int64_t line,
                     const std::string& message) const;
   void preview_is_source(NativeStringView preview_path) const;
