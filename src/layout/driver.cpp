@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "c_source/reader.h"
 #include "layout/command_line.h"
 #include "layout/layout_writer.h"
 #include "layout/library_layout.h"
 #include "layout/messages.h"
 #include "layout/unit_writer.h"
 #include "platform/output_file.h"
+#include "shared/planes_input.h"
 
 namespace bmp2epd {
 
@@ -52,17 +52,8 @@ bool write_header(const CommandLine& command, const LibraryLayout& layout,
 int write_picture(const CommandLine& command, const layout::Console& console, InstructionSet set) {
   const NativeChar* planes_path = command.planes.c_str();
   const NativeChar* out_path = command.out.c_str();
-  console.reading_source(planes_path);
-  const auto planes = read_c_source_file(planes_path);
-  if (!planes) {
-    const SourceFault& fault = planes.error();
-    if (fault.reason == SourceFault::Reason::not_such_a_source) {
-      console.source_fault(planes_path, fault.line, fault.message);
-    } else {
-      console.errno_line(fault.error_number, Doing::reading_the_source, planes_path);
-    }
-    return exit_failure;
-  }
+  const auto planes = read_planes_saying_why(console.stream(), planes_path);
+  if (!planes) return exit_failure;
   // Replacing the planes with their own layout would lose them for good.
   if (same_file(planes_path, out_path)) {
     console.layout_is_source(out_path);

@@ -8,7 +8,6 @@ namespace {
 
 const char* doing_text(Doing doing) {
   switch (doing) {
-    case Doing::reading_the_source: return "reading the C source";
     case Doing::opening_the_layout: return "opening the layout file";
     case Doing::writing_the_layout: return "writing the layout file";
     case Doing::writing_the_header: return "writing the header";
@@ -38,18 +37,6 @@ void Console::text(const std::string& text) const {
 
 void Console::refused(const std::string& why) const {
   std::fprintf(out_, "Error: %s\n", why.c_str());
-}
-
-void Console::reading_source(NativeStringView source_path) const {
-  const PrintedText source(source_path);
-  std::fprintf(out_, "Reading C source: %.*s\n", source.size(), source.data());
-}
-
-void Console::source_fault(NativeStringView source_path, std::int64_t line,
-                           const std::string& message) const {
-  const PrintedText source(source_path);
-  std::fprintf(out_, "Error in \"%.*s\" at line %" PRId64 ": %s\n", source.size(), source.data(),
-               line, message.c_str());
 }
 
 void Console::layout_is_source(NativeStringView layout_path) const {

@@ -11,7 +11,7 @@
 namespace bmp2epd::layout {
 
 // What a failed file operation was doing, for the errno line.
-enum class Doing { reading_the_source, opening_the_layout, writing_the_layout, writing_the_header };
+enum class Doing { opening_the_layout, writing_the_layout, writing_the_header };
 
 class Console {
  public:
@@ -22,9 +22,6 @@ class Console {
   // A line of its own: the help, the version, what is wrong with the command line.
   void text(const std::string& text) const;
   void refused(const std::string& why) const;
-  void reading_source(NativeStringView source_path) const;
-  void source_fault(NativeStringView source_path, std::int64_t line,
-                    const std::string& message) const;
   void layout_is_source(NativeStringView layout_path) const;
   void header_is_source(NativeStringView header_path) const;
   void header_is_unit(NativeStringView header_path) const;
@@ -40,6 +37,8 @@ class Console {
   // "Error# <errno>: <system's text> <doing>: "<path>""
   void errno_line(int error_number, Doing doing, NativeStringView path) const;
   void out_of_memory() const;
+
+  std::FILE* stream() const { return out_; }
 
  private:
   std::FILE* out_;

@@ -11,6 +11,7 @@
 #include "preview/messages.h"
 #include "preview/preview_bmp.h"
 #include "preview/preview_png.h"
+#include "shared/planes_input.h"
 
 namespace bmp2epd {
 
@@ -44,7 +45,7 @@ std::optional<int> preview_layout(const NativeChar* source_path, const NativeCha
   if (!text || !looks_like_a_layout_file(*text)) return std::nullopt;
   const auto layout = read_layout_source(*text);
   if (!layout) {
-    console.source_fault(source_path, layout.error().line, layout.error().message);
+    print_source_failure(console.stream(), source_path, layout.error());
     return exit_failure;
   }
   console.layout_file(layout->kind, layout->ink);
@@ -57,18 +58,14 @@ std::optional<int> preview_layout(const NativeChar* source_path, const NativeCha
 
 int preview_source(const NativeChar* source_path, const NativeChar* preview_path,
                    const preview::Console& console) {
-  console.reading_source(source_path);
+  print_reading_source(console.stream(), source_path);
   const auto planes = read_c_source_file(source_path);
   if (!planes) {
+    // A file that is not bmp2epd's may be bmp2epd-layout's.
     if (planes.error().reason == SourceFault::Reason::not_such_a_source) {
       if (const auto status = preview_layout(source_path, preview_path, console)) return *status;
     }
-    const SourceFault& fault = planes.error();
-    if (fault.reason == SourceFault::Reason::not_such_a_source) {
-      console.source_fault(source_path, fault.line, fault.message);
-    } else {
-      console.errno_line(fault.error_number, Doing::reading_the_source, source_path);
-    }
+    print_source_failure(console.stream(), source_path, planes.error());
     return exit_failure;
   }
   // Replacing the source with its own preview would lose it for good.

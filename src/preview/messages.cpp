@@ -8,7 +8,6 @@ namespace {
 
 const char* doing_text(Doing doing) {
   switch (doing) {
-    case Doing::reading_the_source: return "reading the C source";
     case Doing::opening_the_preview: return "opening the preview file";
     case Doing::writing_the_preview: return "writing the preview file";
   }
@@ -32,18 +31,6 @@ void Console::layout_file(LayoutKind kind, int ink) const {
   } else {
     std::fprintf(out_, "A %s layout file: drawn as the panel shows it.\n", layout_name(kind));
   }
-}
-
-void Console::reading_source(NativeStringView source_path) const {
-  const PrintedText source(source_path);
-  std::fprintf(out_, "Reading C source: %.*s\n", source.size(), source.data());
-}
-
-void Console::source_fault(NativeStringView source_path, std::int64_t line,
-                           const std::string& message) const {
-  const PrintedText source(source_path);
-  std::fprintf(out_, "Error in \"%.*s\" at line %" PRId64 ": %s\n", source.size(), source.data(),
-               line, message.c_str());
 }
 
 void Console::preview_is_source(NativeStringView preview_path) const {

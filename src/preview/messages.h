@@ -12,7 +12,7 @@
 namespace bmp2epd::preview {
 
 // What a failed file operation was doing, for the errno line.
-enum class Doing { reading_the_source, opening_the_preview, writing_the_preview };
+enum class Doing { opening_the_preview, writing_the_preview };
 
 class Console {
  public:
@@ -20,11 +20,8 @@ class Console {
 
   // The four usage lines with the program name as it was invoked.
   void usage(NativeStringView program_name) const;
-  void reading_source(NativeStringView source_path) const;
   // The file is bmp2epd-layout's, in that layout and with that ink.
   void layout_file(LayoutKind kind, int ink) const;
-  void source_fault(NativeStringView source_path, std::int64_t line,
-                    const std::string& message) const;
   void preview_is_source(NativeStringView preview_path) const;
   void too_large(std::int32_t width, std::int32_t height) const;
   void size_and_counts(std::int32_t width, std::int32_t height, const ClassCounts& counts) const;
