@@ -206,16 +206,16 @@ Seen expected_colour(const Rgb& rgb, const Options& options, std::int64_t x, std
   if (layout == "grey4") {
     if (pixel.red)
       return red == "white" ? Seen::white : red == "dark-grey" ? Seen::dark_grey : Seen::black;
-    return pixel.grey_level == 0   ? Seen::white
-           : pixel.grey_level == 1 ? Seen::light_grey
+    return pixel.level == 0   ? Seen::white
+           : pixel.level == 1 ? Seen::light_grey
                                    : Seen::black;
   }
   if (pixel.red) {
     if (layout == "bwr") return Seen::red;
     return red == "white" ? Seen::white : Seen::black;
   }
-  if (pixel.grey_level == 0) return Seen::white;
-  if (pixel.grey_level == 3) return Seen::black;
+  if (pixel.level == 0) return Seen::white;
+  if (pixel.level == 3) return Seen::black;
   const std::string mid = flag("--mid", "checker");
   if (mid == "white") return Seen::white;
   if (mid == "black") return Seen::black;
@@ -398,7 +398,7 @@ TEST_F(Layout, TurnedForAControllerOfTheOtherOrientation) {
         // A checker falls on the drawn pixel's position, which turning moves.
         const Rgb& rgb = picture.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
         const auto pixel = bmp2epd::classify_pixel(rgb.r, rgb.g, rgb.b);
-        if (pixel.grey_level == 1 && pixel.red == 0) continue;
+        if (pixel.level == 1 && !pixel.red) continue;
         ASSERT_EQ(raw, through_rotation) << "pixel (" << x << ", " << y << ")";
       }
     }

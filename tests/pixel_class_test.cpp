@@ -5,17 +5,17 @@
 namespace {
 
 using bmp2epd::classify_pixel;
-using bmp2epd::PanelPixel;
+using bmp2epd::PlanePixel;
 
 struct ClassCase {
   std::uint8_t r, g, b;
-  PanelPixel expected;
+  PlanePixel expected;
 };
 
-constexpr PanelPixel as_red{0, 1};
-constexpr PanelPixel as_white{0, 0};
-constexpr PanelPixel as_mid_grey{1, 0};
-constexpr PanelPixel as_dark{3, 0};
+constexpr PlanePixel as_red{0, true};
+constexpr PlanePixel as_white{0, false};
+constexpr PlanePixel as_mid_grey{1, false};
+constexpr PlanePixel as_dark{3, false};
 
 // Each band edge from both sides, on each channel in turn.
 // clang-format off
@@ -43,7 +43,7 @@ TEST(PixelClass, EveryBandEdge) {
 }
 
 // The classes as their definitions read, one test after another.
-PanelPixel as_defined(int r, int g, int b) {
+PlanePixel as_defined(int r, int g, int b) {
   const auto low = [](int v) { return v < 85; };
   const auto mid = [](int v) { return v >= 86 && v <= 170; };
   const auto high = [](int v) { return v > 171; };

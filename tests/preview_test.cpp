@@ -26,9 +26,9 @@ std::string count_lines(const Picture& picture) {
     const auto pixel = bmp2epd::classify_pixel(p.r, p.g, p.b);
     if (pixel.red) {
       ++red;
-    } else if (pixel.grey_level == 0) {
+    } else if (pixel.level == 0) {
       ++white;
-    } else if (pixel.grey_level == 1) {
+    } else if (pixel.level == 1) {
       ++mid_grey;
     } else {
       ++dark;

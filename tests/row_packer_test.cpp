@@ -35,9 +35,9 @@ void expect_packed_as_classified(InstructionSet set, const std::vector<std::uint
         (grey[static_cast<std::size_t>(bmp2epd::grey_byte_of(at))] >> bmp2epd::grey_shift_of(at)) &
         3;
     const unsigned expected =
-        x < width ? bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x])
-                        .grey_level
-                  : 0;
+        x < width
+            ? bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]).level
+            : 0;
     ASSERT_EQ(level, expected) << "grey, pixel " << x << " of " << width;
   }
   for (std::size_t x = 0; x < red_bytes * bmp2epd::red_pixels_a_byte; ++x) {
@@ -45,8 +45,7 @@ void expect_packed_as_classified(InstructionSet set, const std::vector<std::uint
     const unsigned bit =
         (red[static_cast<std::size_t>(bmp2epd::red_byte_of(at))] >> bmp2epd::red_shift_of(at)) & 1;
     const unsigned expected =
-        x < width ? bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]).red
-                  : 0;
+        x < width && bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]).red;
     ASSERT_EQ(bit, expected) << "red, pixel " << x << " of " << width;
   }
   for (std::size_t i = grey_bytes; i < grey.size(); ++i) ASSERT_EQ(grey[i], guard) << "grey +" << i;

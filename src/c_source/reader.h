@@ -8,35 +8,11 @@
 #include <vector>
 
 #include "planes/plane_layout.h"
+#include "planes/planes.h"
 #include "platform/platform.h"
 #include "platform/status.h"
 
 namespace bmp2epd {
-
-struct SourcePlanes {
-  std::int32_t width = 0;           // WIDTH_PIXELS
-  std::int32_t height = 0;          // HEIGHT_PIXELS
-  std::int32_t grey_row_bytes = 0;  // WIDTH_GREY_BYTES
-  std::int32_t red_row_bytes = 0;   // WIDTH_RED_BYTES
-  std::vector<std::uint8_t> grey;   // Grey_2BPP, rows top first
-  std::vector<std::uint8_t> red;    // Red_1BPP, rows top first
-};
-
-// One pixel of the planes: its grey level (0 white, 1 mid grey, 3 dark) and its red bit.
-struct PlanePixel {
-  unsigned level;
-  bool red;
-};
-
-// Pixel (x, y) of the planes, row 0 at the top.
-inline PlanePixel pixel_of(const SourcePlanes& planes, std::int64_t x, std::int64_t y) {
-  const auto row = static_cast<std::size_t>(y);
-  const std::uint8_t grey = planes.grey[row * static_cast<std::size_t>(planes.grey_row_bytes) +
-                                        static_cast<std::size_t>(grey_byte_of(x))];
-  const std::uint8_t red = planes.red[row * static_cast<std::size_t>(planes.red_row_bytes) +
-                                      static_cast<std::size_t>(red_byte_of(x))];
-  return {grey >> grey_shift_of(x) & 3U, (red >> red_shift_of(x) & 1U) != 0};
-}
 
 // Why a text is not such a source, or could not be read.
 struct SourceFault {

@@ -9,13 +9,12 @@ namespace bmp2epd {
 namespace {
 
 constexpr unsigned four_grey_white = 3;
-constexpr unsigned pixels_a_group = grey_pixels_a_byte;
 
-// Table entries for one array: two parities, 256 grey bytes, 16 sets of four red bits.
-constexpr std::size_t entries_an_array = std::size_t{2} * 256 * 16;
+// Table entries for one array: a group's value for each parity of its first pixel's x + y.
+constexpr std::size_t entries_an_array = 2 * group_indexes;
 
-std::size_t table_index(std::size_t array, unsigned parity, unsigned grey, unsigned red) {
-  return ((array * 2 + parity) * 256 + grey) * 16 + red;
+std::size_t table_start(std::size_t array, unsigned parity) {
+  return (array * 2 + parity) * group_indexes;
 }
 
 // Puts pixel x's value of bits bits into a row, the leftmost pixel in the highest bits.
@@ -46,16 +45,15 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   four_pixels_.resize(arrays_.size() * entries_an_array);
   for (std::size_t a = 0; a < arrays_.size(); ++a) {
     for (unsigned parity = 0; parity < 2; ++parity) {
-      for (unsigned grey = 0; grey < 256; ++grey) {
-        for (unsigned red = 0; red < 16; ++red) {
-          unsigned packed = 0;
-          for (unsigned k = 0; k < pixels_a_group; ++k) {
-            const PlanePixel pixel{grey >> grey_shift_of(k) & 3U, (red >> (3 - k) & 1U) != 0};
-            packed = packed << arrays_[a].bits_a_pixel | value_of(a, pixel, k, parity);
-          }
-          four_pixels_[table_index(a, parity, grey, red)] = static_cast<std::uint8_t>(packed);
+      auto table = std::span(four_pixels_).subspan(table_start(a, parity), group_indexes);
+      fill_group_table(table, [&](const std::array<PlanePixel, pixels_a_group>& pixels) {
+        unsigned packed = 0;
+        for (std::size_t k = 0; k < pixels_a_group; ++k) {
+          packed = packed << arrays_[a].bits_a_pixel |
+                   value_of(a, pixels[k], static_cast<std::int64_t>(k), parity);
         }
-      }
+        return static_cast<std::uint8_t>(packed);
+      });
     }
   }
 }
@@ -71,7 +69,7 @@ PlanePixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
     case 270: sx = w - 1 - y, sy = x; break;
     default: break;
   }
-  return pixel_of(planes_, sx, sy);
+  return planes_.pixel(sx, sy);
 }
 
 unsigned LibraryLayout::paper(std::size_t a) const {
@@ -136,22 +134,21 @@ void LibraryLayout::make_row_unturned(std::size_t a, std::int64_t y,
   // x is a multiple of four: its parity with y is y's.
   const auto parity = static_cast<unsigned>(y & 1);
   const std::size_t whole = static_cast<std::size_t>(width_) / pixels_a_group;
-  const std::uint8_t* table = four_pixels_.data() + table_index(a, parity, 0, 0);
+  const std::uint8_t* table = four_pixels_.data() + table_start(a, parity);
   if (arrays_[a].bits_a_pixel == 2) {
-    for (std::size_t g = 0; g < whole; ++g) {
-      const unsigned red_bits = g % 2 == 0 ? red[g / 2] >> 4 : red[g / 2] & 15U;
-      row[g] = table[grey[g] * 16U + red_bits];
-    }
+    planes_.for_each_group(source_row, whole,
+                           [&](std::size_t g, std::size_t index) { row[g] = table[index]; });
   } else {
-    for (std::size_t g = 0; g + 1 < whole; g += 2) {
-      const unsigned high = table[grey[g] * 16U + (red[g / 2] >> 4)];
-      const unsigned low = table[grey[g + 1] * 16U + (red[g / 2] & 15U)];
-      row[g / 2] = static_cast<std::uint8_t>(high << 4 | low);
-    }
+    // Two groups to a byte. A last group alone keeps the paper in the byte's low half.
+    planes_.for_each_group_pair(source_row, whole / 2,
+                                [&](std::size_t p, std::size_t first, std::size_t second) {
+                                  row[p] = static_cast<std::uint8_t>(table[first] << 4 |
+                                                                     table[second]);
+                                });
     if (whole % 2 != 0) {
-      const std::size_t g = whole - 1;
-      const unsigned high = table[grey[g] * 16U + (red[g / 2] >> 4)];
-      row[g / 2] = static_cast<std::uint8_t>(high << 4 | (row[g / 2] & 15U));
+      std::uint8_t& last = row[whole / 2];
+      last = static_cast<std::uint8_t>(table[planes_.group_index(source_row, whole - 1)] << 4 |
+                                       (last & 15U));
     }
   }
   // The last pixels of a row whose width is not a multiple of four, one at a time.

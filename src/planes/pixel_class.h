@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "planes/planes.h"
+
 namespace bmp2epd {
 
 // A pixel's class as a set of bits. The classes exclude each other, so at most one is set;
@@ -53,15 +55,10 @@ inline std::uint8_t pixel_class(std::uint8_t r, std::uint8_t g, std::uint8_t b) 
   return channel_tables.red[r] & channel_tables.green_blue[g] & channel_tables.green_blue[b];
 }
 
-struct PanelPixel {
-  std::uint8_t grey_level;  // 0, 1 or 3; never 2
-  std::uint8_t red;         // 1 where the pixel is red
-  friend bool operator==(const PanelPixel&, const PanelPixel&) = default;
-};
-
-inline PanelPixel classify_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// The pixel that a colour gives in the planes: its grey level is 0, 1 or 3, never 2.
+inline PlanePixel classify_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   const std::uint8_t classes = pixel_class(r, g, b);
-  return {channel_tables.grey_level[classes], static_cast<std::uint8_t>(classes & red_class)};
+  return {channel_tables.grey_level[classes], (classes & red_class) != 0};
 }
 
 }  // namespace bmp2epd

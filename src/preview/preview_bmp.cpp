@@ -18,8 +18,6 @@ namespace {
 constexpr std::array<Rgb, 4> grey_colours = {white_colour, mid_grey_colour, dark_grey_colour,
                                              black_colour};
 
-constexpr std::size_t pixels_a_group = grey_pixels_a_byte;
-
 // Four pixels at a time: a grey byte and the four red bits of the same pixels, the leftmost in
 // the highest bit, give the pixels' colours and how many of them fall in each class.
 struct FourPixels {
@@ -34,45 +32,25 @@ constexpr std::size_t class_index(unsigned level, bool is_red) {
   return is_red ? 3 : level == 0 ? 0 : level == 1 ? 1 : 2;
 }
 
-// By a grey byte and four red bits.
-constexpr std::size_t four_pixel_entries = std::size_t{256} * 16;
-
-constexpr std::array<FourPixels, four_pixel_entries> make_four_pixel_table() {
-  std::array<FourPixels, four_pixel_entries> table{};
-  for (unsigned grey = 0; grey < 256; ++grey) {
-    for (unsigned red = 0; red < 16; ++red) {
-      FourPixels& four = table[grey * 16 + red];
-      for (std::size_t k = 0; k < pixels_a_group; ++k) {
-        const unsigned level = grey >> grey_shift_of(static_cast<std::int64_t>(k)) & 3U;
-        const bool is_red = (red >> (3 - k) & 1U) != 0;
-        const Rgb colour = is_red ? red_colour : grey_colours[level];
-        four.bgr[3 * k] = colour.b;
-        four.bgr[3 * k + 1] = colour.g;
-        four.bgr[3 * k + 2] = colour.r;
-        four.counts += std::uint64_t{1} << (count_bits * class_index(level, is_red));
-      }
-    }
+constexpr FourPixels four_pixels_of(const std::array<PlanePixel, pixels_a_group>& pixels) {
+  FourPixels four;
+  for (std::size_t k = 0; k < pixels_a_group; ++k) {
+    const Rgb colour = pixels[k].red ? red_colour : grey_colours[pixels[k].level];
+    four.bgr[3 * k] = colour.b;
+    four.bgr[3 * k + 1] = colour.g;
+    four.bgr[3 * k + 2] = colour.r;
+    four.counts += std::uint64_t{1} << (count_bits * class_index(pixels[k].level, pixels[k].red));
   }
+  return four;
+}
+
+constexpr std::array<FourPixels, group_indexes> make_four_pixel_table() {
+  std::array<FourPixels, group_indexes> table{};
+  fill_group_table(table, four_pixels_of);
   return table;
 }
 
 constexpr auto four_pixel_table = make_four_pixel_table();
-
-// Calls visit(g, four) for the first groups groups of four pixels of row y, in order: two to a
-// byte of the red plane.
-template <typename Visit>
-void for_each_group(const SourcePlanes& planes, std::size_t y, std::size_t groups, Visit&& visit) {
-  const std::uint8_t* grey =
-      planes.grey.data() + y * static_cast<std::size_t>(planes.grey_row_bytes);
-  const std::uint8_t* red = planes.red.data() + y * static_cast<std::size_t>(planes.red_row_bytes);
-  std::size_t g = 0;
-  for (; g + 2 <= groups; g += 2) {
-    const unsigned red_byte = red[g / 2];
-    visit(g, four_pixel_table[grey[g] * 16U + (red_byte >> 4)]);
-    visit(g + 1, four_pixel_table[grey[g + 1] * 16U + (red_byte & 15U)]);
-  }
-  if (g < groups) visit(g, four_pixel_table[grey[g] * 16U + (red[g / 2] >> 4U)]);
-}
 
 std::uint64_t stride_of(const SourcePlanes& planes) {
   return rgb24_stride(static_cast<std::uint64_t>(planes.width));
@@ -96,8 +74,8 @@ ClassCounts count_classes(const SourcePlanes& planes) {
   for (std::size_t y = 0; y < height; ++y) {
     std::uint64_t packed = 0;
     std::size_t in_batch = 0;
-    for_each_group(planes, y, whole / pixels_a_group, [&](std::size_t, const FourPixels& four) {
-      packed += four.counts;
+    planes.for_each_group(y, whole / pixels_a_group, [&](std::size_t, std::size_t index) {
+      packed += four_pixel_table[index].counts;
       if (++in_batch == groups_a_batch) {
         add_batch(packed);
         in_batch = 0;
@@ -107,7 +85,7 @@ ClassCounts count_classes(const SourcePlanes& planes) {
     // The last pixels of a row whose width is not a multiple of four, one at a time.
     for (std::size_t x = whole; x < width; ++x) {
       const PlanePixel pixel =
-          pixel_of(planes, static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
+          planes.pixel(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
       ++counts[class_index(pixel.level, pixel.red)];
     }
   }
@@ -117,7 +95,8 @@ ClassCounts count_classes(const SourcePlanes& planes) {
 void draw_row_bgr(const SourcePlanes& planes, std::size_t y, std::span<std::uint8_t> row) {
   const auto width = static_cast<std::size_t>(planes.width);
   const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
-  for_each_group(planes, y, groups, [&](std::size_t g, const FourPixels& four) {
+  planes.for_each_group(y, groups, [&](std::size_t g, std::size_t index) {
+    const FourPixels& four = four_pixel_table[index];
     std::memcpy(row.data() + 3 * pixels_a_group * g, four.bgr.data(), four.bgr.size());
   });
 }
