@@ -123,9 +123,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   std::vector<std::string> includes;
   std::string size;
   std::string link_prefix;
-  app.add_option("LAYOUT", layout,
-                 "planes (bmp2epd's two planes), bwr (a black and a red plane), bw (a black "
-                 "plane) or grey4 (2 bits a pixel)")
+  app.add_option("LAYOUT", layout, layout_choices())
       ->required()
       ->check(CLI::IsMember(layout_names()));
   app.add_option("PLANES", planes, "C source written by bmp2epd")->required();

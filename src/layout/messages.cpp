@@ -21,9 +21,7 @@ void Console::usage(NativeStringView program_name) const {
   const PrintedText program(program_name);
   std::fprintf(out_, "Usage:\n");
   std::fprintf(out_, "  %.*s [options] LAYOUT PLANES OUT\n", program.size(), program.data());
-  std::fprintf(out_,
-               "  LAYOUT is planes (bmp2epd's two planes), bwr (a black and a red plane), bw "
-               "(a black plane) or grey4 (2 bits a pixel)\n");
+  std::fprintf(out_, "  LAYOUT is %s\n", layout_choices().c_str());
   std::fprintf(out_, "  PLANES is C source written by bmp2epd\n");
   std::fprintf(out_,
                "  OUT is C source of the picture in LAYOUT; with --header FILE, the unit that "

@@ -7,6 +7,17 @@ namespace bmp2epd {
 
 namespace {
 
+// What a kind's arrays are, in a few words.
+const char* layout_summary(LayoutKind kind) {
+  switch (kind) {
+    case LayoutKind::planes: return "bmp2epd's two planes";
+    case LayoutKind::bwr: return "a black and a red plane";
+    case LayoutKind::bw: return "a black plane";
+    case LayoutKind::grey4: return "2 bits a pixel";
+  }
+  return "";
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::array<Rgb, 4> planes_colours = {white_colour, mid_grey_colour, black_colour,
@@ -43,6 +54,16 @@ std::optional<LayoutKind> layout_kind_named(std::string_view name) {
     if (name == layout_name(kind)) return kind;
   }
   return std::nullopt;
+}
+
+std::string layout_choices() {
+  std::string text;
+  for (std::size_t i = 0; i < layout_kinds.size(); ++i) {
+    const LayoutKind kind = layout_kinds[i];
+    if (i > 0) text += i + 1 == layout_kinds.size() ? " or " : ", ";
+    text += std::string(layout_name(kind)) + " (" + layout_summary(kind) + ")";
+  }
+  return text;
 }
 
 std::vector<std::string> layout_names() {

@@ -27,6 +27,10 @@ std::optional<LayoutKind> layout_kind_named(std::string_view name);
 // Every kind's name, in the order of layout_kinds: the values that an option takes.
 std::vector<std::string> layout_names();
 
+// The kinds as the layout program's usage and help list them: "planes (bmp2epd's two planes),
+// bwr (...), bw (...) or grey4 (2 bits a pixel)".
+std::string layout_choices();
+
 // An array of a layout: it is <name>_<suffix>, its row reader <name>_read_<reader>_row, and
 // <NAME>_<row_bytes_macro> the bytes of its row.
 struct LayoutArrayShape {
