@@ -365,7 +365,7 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
 namespace {
 
 // A run of the driver in this process: the sweeps below start it hundreds of times. Its console
-// is a file of the test's own folder (a temporary stream is not always to be had under Wine).
+// is a file of the test's own folder (a temporary stream is not always available under Wine).
 test::ToolRun prepare_in_process(const std::vector<fs::path>& args) {
   const fs::path console_path = args.back().parent_path() / "console.txt";
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> console(

@@ -129,8 +129,8 @@ Result<BmpInspection, LoadFailure> inspect_bmp(std::span<const std::uint8_t> fir
     }
   }
   // Only the rows are read: biSizeImage is often 0 or wrong, and what lies past the rows is not
-  // part of the picture. Checked before any memory is had for them, so that a damaged header
-  // cannot ask for more than the file has.
+  // part of the picture. This is checked before any memory is allocated for them, so that a
+  // damaged header cannot ask for more than the file has.
   if (!file_holds(file_size, file_header.bfOffBits, rows.pixel_bytes)) {
     return failure(LoadReason::rows_cut_short);
   }

@@ -1,5 +1,6 @@
-// Text handed to a stream in large pieces, as both C source writers write it: memory had once
-// up front, and the first failed write remembered, after which nothing more is written.
+// Text handed to a stream in large pieces, as both C source writers write it. The memory is
+// allocated once, up front. The first failed write is remembered, and nothing more is written
+// after it.
 #pragma once
 
 #include <cstdio>
@@ -16,8 +17,8 @@ class TextOutput {
   // The most that reserve() can hand out at once.
   static constexpr std::size_t most_reserved = std::size_t{1} << 15;
 
-  // A buffer of about the expected text's size, from 32 KiB to 1 MiB; nothing when its memory
-  // cannot be had.
+  // A buffer of about the expected text's size, from 32 KiB to 1 MiB. Nothing when there is no
+  // memory for it.
   static std::optional<TextOutput> make(std::FILE* out, std::size_t expected_size);
 
   // Room for up to size bytes (at most most_reserved) at the returned position; commit() says

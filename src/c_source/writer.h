@@ -19,7 +19,7 @@ class CSourceWriter {
   enum class Plane { grey, red };
 
   // A writer to an open text stream for planes of this layout, which planes_fit_c_arrays
-  // accepts; nothing when the memory for its text cannot be had. The set must run here.
+  // accepts. Nothing when there is no memory for its text. The set must run here.
   static std::optional<CSourceWriter> make(std::FILE* out, const PlaneLayout& layout,
                                            InstructionSet set);
 

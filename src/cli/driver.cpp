@@ -105,7 +105,7 @@ int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, Ins
   if (args.size() != 3) return run.fail_with_usage();
   run.input_path = args[1];
   run.output_path = args[2];
-  // The rows, the planes and the text are had without exceptions; what is left (a path's
+  // The rows, the planes and the text are allocated without exceptions. What is left (a path's
   // text) fails only when almost no memory is left at all.
   try {
     return run.convert();

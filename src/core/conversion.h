@@ -18,7 +18,7 @@ enum class ConversionReason {
 };
 
 // Writes the whole C source of the picture, whose size planes_fit_c_arrays accepts, to an open
-// text stream: all memory is had before the first byte is written. The stream is neither
+// text stream: all memory is allocated before the first byte is written. The stream is neither
 // flushed nor closed here. The set must run here.
 Status<Failure<ConversionReason>> convert_picture(const Rgb24Picture& picture,
                                                   NativeStringView input_path, std::FILE* out,

@@ -14,9 +14,9 @@
 
 namespace bmp2epd {
 
-// Writes the whole file to an open text stream, which it neither flushes nor closes; fails with
-// ENOMEM before the first byte where the memory for its text cannot be had, else with the first
-// failed write's errno.
+// Writes the whole file to an open text stream, which it neither flushes nor closes. Fails with
+// ENOMEM before the first byte when there is no memory for the text, else with the errno of the
+// first failed write.
 Status<SystemError> write_layout(std::FILE* out, const LibraryLayout& layout,
                                  const LayoutOptions& options, NativeStringView planes_path,
                                  InstructionSet set);

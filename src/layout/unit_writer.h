@@ -25,10 +25,10 @@ struct UnitBytes {
   std::int64_t rows = 0;
 };
 
-// Writes the whole unit to an open text stream, which it neither flushes nor closes; it includes
-// the header by header_name. Fails with ENOMEM before the first byte where the memory for its
-// text or, with unit.compress, for the rows cannot be had, else with the first failed write's
-// errno.
+// Writes the whole unit to an open text stream, which it neither flushes nor closes. The unit
+// includes the header by header_name. Fails with ENOMEM before the first byte when there is no
+// memory for the text (or, with unit.compress, for the rows), else with the errno of the first
+// failed write.
 Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& layout,
                                           const LayoutOptions& options, const UnitOptions& unit,
                                           NativeStringView planes_path,

@@ -15,13 +15,15 @@ enum class RunEnd { goes_on, finished };
 
 class OutputFile {
  public:
-  // For a regular file, or one that does not exist yet, a new temporary file in the output's
-  // own folder (through symbolic links, the folder of the file that they name, which a dangling
-  // link has created); an existing file keeps its owner and permission bits. The output itself,
-  // written in place as a plain open writes it, where it is not a regular file (a device, a
-  // pipe), where no temporary file can be made beside it, or where the owner of the file
-  // could not be kept. An existing file that may not be written is refused as opening it would
-  // be.
+  // Opens the output for writing. For a regular file, or a name that does not exist yet, the
+  // stream is a new temporary file in the output's folder, which commit() puts in the output's
+  // place; an existing file keeps its owner and permission bits. A symbolic link is followed to
+  // the file that it names, and a dangling link makes that file.
+  //
+  // The output itself is written in place, as a plain open writes it, when it is not a regular
+  // file (a device, a pipe), when no temporary file can be made beside it, or when the file's
+  // owner could not be kept. A file that may not be written is refused, as a plain open
+  // refuses it.
   static Result<OutputFile, SystemError> open(const NativeChar* path, OpenMode mode);
 
   OutputFile(OutputFile&& other) noexcept;

@@ -1,7 +1,7 @@
-// The ground floor: how paths and the command line are spelled, files opened, read and written
-// by name, memory had for large blocks, and system errors named. Where Windows and POSIX differ,
-// platform_win32.cpp and platform_posix.cpp each say it their way; output_file.h says how an
-// output is replaced.
+// The ground floor: paths and the command line in the system's own text, files opened, read
+// and written by name, large blocks of memory, and the system's error texts. Where Windows and
+// POSIX differ, platform_win32.cpp and platform_posix.cpp each do it their way. output_file.h
+// says how an output is replaced.
 #pragma once
 
 #include <cstddef>
