@@ -1,9 +1,11 @@
-// The tokens of a C source file as a C compiler's first phases see them, with the line ends
-// kept, since the file's grammar puts each array row on a line of its own: comments and blanks
-// (space, tab, form feed, vertical tab) between tokens, line splices (a "\" that ends a line)
-// between them too, a UTF-8 byte-order mark before the first, LF or CR LF line ends, names,
-// numbers and punctuation, digraphs among it. Every byte is looked at as it arrives; reading stops at the first that makes
-// the text no C source of this kind (a CR alone, a line longer than its place can need).
+// The tokens of a C source file as a C compiler's first phases see them: names, numbers and
+// punctuation (digraphs among it). Between tokens stand comments, blanks (space, tab, form
+// feed, vertical tab) and line splices (a "\" that ends a line); a UTF-8 byte-order mark may
+// stand before the first. Line ends (LF or CR LF) are kept as tokens, since the file's grammar
+// puts each array row on a line of its own.
+//
+// Every byte is looked at as it arrives. Reading stops at the first one that cannot belong to
+// such a file: a CR alone, or a line longer than its place can need.
 #pragma once
 
 #include <cstdint>

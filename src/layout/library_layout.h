@@ -52,8 +52,8 @@ class LibraryLayout {
   std::int64_t width_;
   std::int64_t height_;
   std::vector<LayoutArray> arrays_;
-  // For the rows of an unturned picture, four pixels at a time: by array, by the parity of the
-  // first pixel's x + y, by the grey byte and the four red bits.
+  // For the rows of an unturned picture, four pixels at a time: each group's value, for each
+  // array and each parity of the group's first x + y.
   std::vector<std::uint8_t> four_pixels_;
 };
 

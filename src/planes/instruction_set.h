@@ -3,8 +3,8 @@
 // processor has.
 #pragma once
 
-// GCC and Clang build the SSSE3 and AVX2 paths for x86-64 without flags for the whole program: each
-// such function asks for the instructions itself, and a run uses it only where they exist.
+// GCC and Clang build the SSSE3 and AVX2 paths for x86-64 without flags for the whole program.
+// Each such function asks for the instructions itself, and a run uses it only where they exist.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define BMP2EPD_HAS_X86_VECTORS 1
 #else

@@ -9,8 +9,8 @@
 
 namespace bmp2epd {
 
-// Whether the run is done once an output is in place: then a signal from outside (Ctrl-C, kill,
-// a closed terminal or console pipe) no longer ends it, and it ends as the success it is.
+// Whether the run is done once an output is in place. If it is, a signal from outside (Ctrl-C,
+// kill, a closed terminal or console pipe) no longer ends it, and it exits with success.
 enum class RunEnd { goes_on, finished };
 
 class OutputFile {

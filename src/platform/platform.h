@@ -68,8 +68,8 @@ Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> byt
 // The system's text for an errno value, as its C library gives it.
 const char* system_error_text(int error_number);
 
-// A block for a band of rows, a plane or a piece of text, uninitialised: whatever fills it
-// writes every byte that is read. Freed as it was had.
+// A block for a band of rows, a plane or a piece of text. It is not initialised: whatever fills
+// it writes every byte that is read. It is freed the way it was allocated.
 struct LargeBufferDeleter {
   std::align_val_t alignment;
   void operator()(std::uint8_t* memory) const noexcept { ::operator delete[](memory, alignment); }
@@ -77,9 +77,9 @@ struct LargeBufferDeleter {
 using LargeBuffer = std::unique_ptr<std::uint8_t[], LargeBufferDeleter>;
 
 // Allocates size bytes (at least one), or returns null. A block of a page or more starts on a
-// page boundary, where reads into it are fastest; one of 2 MiB or more on a huge-page boundary,
-// and on Linux it is advised for huge pages, which take a fresh block's page faults 512 at a
-// time.
+// page boundary, where reads into it are fastest. One of 2 MiB or more starts on a huge-page
+// boundary, and on Linux it is advised for huge pages: a fresh block then takes one page fault
+// for every 512 pages.
 LargeBuffer allocate_large_buffer(std::size_t size);
 
 // The 8-bit text for wide-character text, as the C runtime writes it in its default locale:
