@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/unit_writer.h"
+#include "options/command_line_parser.h"
 
 namespace bmp2epd {
 
@@ -107,8 +108,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       "Writes a picture that bmp2epd converted in the layout that a display library "
       "draws, as C source.",
       "bmp2epd-layout"};
-  app.allow_windows_style_options(false);
-  app.set_version_flag("--version", "bmp2epd-layout " BMP2EPD_VERSION);
+  set_up_app(app);
 
   std::string layout;
   std::string planes;
@@ -168,24 +168,11 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                      "pads each row with paper to a multiple of N pixels, up to 65536")
           ->type_name("N");
 
-  std::vector<std::string> words;
-  for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
-  std::vector<const char*> argv{"bmp2epd-layout"};
-  for (const auto& word : words) argv.push_back(word.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
+  if (auto stop = parse_command_line(app, args)) {
     CommandLine command;
-    command.action = CommandLine::Action::help;
-    command.text = app.help();
+    command.action = stop->action;
+    command.text = std::move(stop->text);
     return command;
-  } catch (const CLI::CallForVersion&) {
-    CommandLine command;
-    command.action = CommandLine::Action::version;
-    command.text = "bmp2epd-layout " BMP2EPD_VERSION;
-    return command;
-  } catch (const CLI::ParseError& error) {
-    return refused(error.what());
   }
 
   static const std::map<std::string, MidGrey> mids = {

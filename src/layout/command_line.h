@@ -6,17 +6,13 @@
 #include <string>
 
 #include "layout/layout_options.h"
+#include "options/command_line_parser.h"
 #include "platform/platform.h"
 
 namespace bmp2epd {
 
 struct CommandLine {
-  enum class Action {
-    run,      // options, planes and out are set
-    help,     // text is the help
-    version,  // text is the version line
-    refused,  // text is the line that names what is wrong
-  };
+  using Action = CommandAction;  // with run, options, planes and out are set
   Action action = Action::refused;
   std::string text;
   LayoutOptions options;

@@ -39,8 +39,7 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
       "Makes a picture ready for a panel: a 24-bit BMP in the panel's colours, which bmp2epd "
       "converts as it looks.",
       "bmp2epd-prepare"};
-  app.allow_windows_style_options(false);
-  app.set_version_flag("--version", "bmp2epd-prepare " BMP2EPD_VERSION);
+  set_up_app(app);
 
   std::string picture;
   std::string out;
@@ -69,24 +68,11 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
                  "atkinson")
       ->check(CLI::IsMember(dither_names()));
 
-  std::vector<std::string> words;
-  for (const NativeChar* arg : args) words.push_back(native_to_utf8(arg));
-  std::vector<const char*> argv{"bmp2epd-prepare"};
-  for (const auto& word : words) argv.push_back(word.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
+  if (auto stop = parse_command_line(app, args)) {
     PrepareCommand command;
-    command.action = PrepareCommand::Action::help;
-    command.text = app.help();
+    command.action = stop->action;
+    command.text = std::move(stop->text);
     return command;
-  } catch (const CLI::CallForVersion&) {
-    PrepareCommand command;
-    command.action = PrepareCommand::Action::version;
-    command.text = "bmp2epd-prepare " BMP2EPD_VERSION;
-    return command;
-  } catch (const CLI::ParseError& error) {
-    return refused(error.what());
   }
 
   PrepareCommand command;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "options/command_line_parser.h"
 #include "planes/panel.h"
 #include "platform/platform.h"
 #include "prepare/dithering.h"
@@ -21,12 +22,7 @@ struct PrepareOptions {
 };
 
 struct PrepareCommand {
-  enum class Action {
-    run,      // options, picture and out are set
-    help,     // text is the help
-    version,  // text is the version line
-    refused,  // text is the line that names what is wrong
-  };
+  using Action = CommandAction;  // with run, options, picture and out are set
   Action action = Action::refused;
   std::string text;
   PrepareOptions options;
