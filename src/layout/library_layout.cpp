@@ -142,13 +142,14 @@ void LibraryLayout::make_row_unturned(std::size_t a, std::int64_t y,
     // Two groups to a byte. A last group alone keeps the paper in the byte's low half.
     planes_.for_each_group_pair(source_row, whole / 2,
                                 [&](std::size_t p, std::size_t first, std::size_t second) {
-                                  row[p] = static_cast<std::uint8_t>(table[first] << 4 |
-                                                                     table[second]);
+                                  const unsigned high = table[first];
+                                  const unsigned low = table[second];
+                                  row[p] = static_cast<std::uint8_t>(high << 4 | low);
                                 });
     if (whole % 2 != 0) {
       std::uint8_t& last = row[whole / 2];
-      last = static_cast<std::uint8_t>(table[planes_.group_index(source_row, whole - 1)] << 4 |
-                                       (last & 15U));
+      const unsigned value = table[planes_.group_index(source_row, whole - 1)];
+      last = static_cast<std::uint8_t>(value << 4 | (last & 15U));
     }
   }
   // The last pixels of a row whose width is not a multiple of four, one at a time.
