@@ -43,6 +43,7 @@ constexpr void fill_group_table(Table& table, Make&& make) {
   }
 }
 
+// A picture's planes as bmp2epd's file holds them, read back by a program.
 struct SourcePlanes {
   std::int32_t width = 0;           // WIDTH_PIXELS
   std::int32_t height = 0;          // HEIGHT_PIXELS
