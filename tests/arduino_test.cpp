@@ -1,7 +1,7 @@
 // The Arduino section of docs/firmware.md as sketches: one picture, two, and one compressed,
-// each a unit and header made by its command, built with Debian's Arduino core and arduino-mk for an Uno
-// and a Mega, run under simavr; every row that the sketch reads through the functions against
-// bmp2epd's own output.
+// each a unit and header made by its command, built with Debian's Arduino core and arduino-mk for
+// an Uno and a Mega, run under simavr; every row that the sketch reads through the functions
+// against bmp2epd's own output.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,6 +1,6 @@
 // The generated file in real firmware: built for an ATmega2560 with avr-gcc through the code
-// that docs/firmware.md gives for reading it, its arrays checked in flash with avr-nm, in its first 64 KiB and beyond them,
-// and read back under simavr (tests/firmware/).
+// that docs/firmware.md gives for reading it, its arrays checked in flash with avr-nm, in its first
+// 64 KiB and beyond them, and read back under simavr (tests/firmware/).
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -125,8 +125,9 @@ TEST(Firmware, ReadsBothPlanesFromFlashOnAnAtmega2560WhereverTheyLie) {
       ASSERT_EQ(run_tool({dir / "picture.bmp", dir / "picture.c"}).status, 0);
       const Planes expected =
           c.expected.value_or(planes_from_c_source(read_file(dir / "picture.c")));
-      write_file(dir / "firmware.c", firmware_document_code("## The file itself", dir / "picture.c") +
-                                         "#include \"" + BMP2EPD_FIRMWARE_SOURCE + "\"\n");
+      write_file(dir / "firmware.c",
+                 firmware_document_code("## The file itself", dir / "picture.c") + "#include \"" +
+                     BMP2EPD_FIRMWARE_SOURCE + "\"\n");
 
       // Objects are placed in flash in link order: the filler first puts the planes after it.
       const std::string filler =

@@ -1,6 +1,6 @@
 // bmp2epd-layout end to end: each layout drawn through a model of the display library call that
-// docs/display_libraries.md gives for it, every pixel against the class that the preview shows for the picture,
-// and the command line's refusals.
+// docs/display_libraries.md gives for it, every pixel against the class that the preview shows for
+// the picture, and the command line's refusals.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -206,9 +206,7 @@ Seen expected_colour(const Rgb& rgb, const Options& options, std::int64_t x, std
   if (layout == "grey4") {
     if (pixel.red)
       return red == "white" ? Seen::white : red == "dark-grey" ? Seen::dark_grey : Seen::black;
-    return pixel.level == 0   ? Seen::white
-           : pixel.level == 1 ? Seen::light_grey
-                                   : Seen::black;
+    return pixel.level == 0 ? Seen::white : pixel.level == 1 ? Seen::light_grey : Seen::black;
   }
   if (pixel.red) {
     if (layout == "bwr") return Seen::red;

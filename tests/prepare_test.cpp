@@ -107,7 +107,8 @@ std::vector<Drawn> drawn_pictures() {
   };
 }
 
-// The edits of a recipe that docs/preparing.md gives for a variant of it: each a text and what replaces it.
+// The edits of a recipe that docs/preparing.md gives for a variant of it: each a text and what
+// replaces it.
 using Edits = std::vector<std::pair<std::string, std::string>>;
 
 // A recipe, and the document's edits for each of its variants.

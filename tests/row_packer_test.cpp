@@ -45,7 +45,8 @@ void expect_packed_as_classified(InstructionSet set, const std::vector<std::uint
     const unsigned bit =
         (red[static_cast<std::size_t>(bmp2epd::red_byte_of(at))] >> bmp2epd::red_shift_of(at)) & 1;
     const unsigned expected =
-        x < width && bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]).red;
+        x < width &&
+        bmp2epd::classify_pixel(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]).red;
     ASSERT_EQ(bit, expected) << "red, pixel " << x << " of " << width;
   }
   for (std::size_t i = grey_bytes; i < grey.size(); ++i) ASSERT_EQ(grey[i], guard) << "grey +" << i;

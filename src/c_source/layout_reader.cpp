@@ -250,7 +250,8 @@ SourcePlanes planes_as_the_panel_shows(const LayoutSource& layout) {
       } else if (layout.kind == LayoutKind::grey4) {
         level = 3 - value_at(arrays[0], layout.row_bytes[0], 2, {x, y});  // 3 white to 0 black
       } else {
-        red = layout.kind == LayoutKind::bwr && value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
+        red = layout.kind == LayoutKind::bwr &&
+              value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
         level = !red && value_at(arrays[0], layout.row_bytes[0], 1, {x, y}) == ink ? 3 : 0;
       }
       const auto grey_at = static_cast<std::size_t>(y * planes.grey_row_bytes + grey_byte_of(x));

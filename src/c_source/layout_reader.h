@@ -15,10 +15,10 @@ namespace bmp2epd {
 
 struct LayoutSource {
   LayoutKind kind = LayoutKind::planes;  // from the file's first comment
-  int ink = 1;  // the ink bit of a 1-bit layout, from the same comment
+  int ink = 1;                           // the ink bit of a 1-bit layout, from the same comment
   std::int64_t width = 0;
   std::int64_t height = 0;
-  std::vector<std::int64_t> row_bytes;          // each array's
+  std::vector<std::int64_t> row_bytes;            // each array's
   std::vector<std::vector<std::uint8_t>> arrays;  // in the order the layout writes them
 };
 

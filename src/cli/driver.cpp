@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "core/conversion.h"
 #include "cli/messages.h"
+#include "core/conversion.h"
 #include "planes/plane_layout.h"
 #include "platform/output_file.h"
 

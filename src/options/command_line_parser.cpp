@@ -7,9 +7,7 @@ namespace bmp2epd {
 
 namespace {
 
-std::string version_line(const CLI::App& app) {
-  return app.get_name() + " " + BMP2EPD_VERSION;
-}
+std::string version_line(const CLI::App& app) { return app.get_name() + " " + BMP2EPD_VERSION; }
 
 }  // namespace
 

@@ -71,8 +71,7 @@ Planes reference_planes(const Picture& picture) {
     for (std::size_t x = 0; x < width; ++x) {
       const Rgb& p = picture.pixels.at(y * width + x);
       const auto pixel = bmp2epd::classify_pixel(p.r, p.g, p.b);
-      planes.grey.at(y * gw + x / 4) |=
-          static_cast<std::uint8_t>(pixel.level << (6 - 2 * (x % 4)));
+      planes.grey.at(y * gw + x / 4) |= static_cast<std::uint8_t>(pixel.level << (6 - 2 * (x % 4)));
       planes.red.at(y * rw + x / 8) |= static_cast<std::uint8_t>(pixel.red << (7 - x % 8));
     }
   }
