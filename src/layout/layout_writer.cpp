@@ -147,8 +147,7 @@ void write_head(TextOutput& text, const LibraryLayout& layout, const LayoutOptio
 }
 
 // The text's size, guessed so that one reservation nearly always holds it: each byte's hex
-// text, each row's ending, and the head, the array heads and the functions.
-constexpr std::size_t row_ending_length = 4;
+// text, each row's ending, and this for the head, the array heads and the comment's calls.
 constexpr std::size_t head_length = 2048;
 
 }  // namespace

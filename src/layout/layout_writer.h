@@ -2,6 +2,7 @@
 // it, PROGMEM where the target has none, its size macros and its arrays, one row a line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -34,6 +35,8 @@ std::string layout_summary(const LibraryLayout& layout, const LayoutOptions& opt
 std::vector<std::string> drawing_calls(const LibraryLayout& layout, const LayoutOptions& options);
 // The "#define" lines of the picture's size and each array's row bytes.
 std::string size_macros(const LibraryLayout& layout, const LayoutOptions& options);
+// The text around a row's bytes that write_rows writes: "  " before it, ",\n" after it.
+inline constexpr std::size_t row_ending_length = 4;
 // Appends rows [first, end) of array a, one row a line, each ending in ",".
 void write_rows(TextOutput& text, const LibraryLayout& layout, std::size_t a, std::int64_t first,
                 std::int64_t end, std::span<std::uint8_t> row, InstructionSet set);

@@ -19,9 +19,6 @@ namespace {
 
 // Room for the unit's text besides its rows: the head, the array heads and the functions.
 constexpr std::size_t unit_text_besides_rows = 8192;
-// The text of a row's byte, ",0xAB", and of a row's ends, "  " and ",\n".
-constexpr std::size_t hex_text_a_byte = 5;
-constexpr std::size_t row_line_ends = 4;
 
 // The compressed rows of each array; none where an array is kept as it is.
 using PackedArrays = std::vector<std::optional<std::vector<std::uint8_t>>>;
@@ -553,12 +550,12 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
     const LayoutArray& array = layout.arrays()[a];
     if (packed[a]) {  // once for AVR and once for the others
-      row_text += 2 * hex_text_a_byte * packed[a]->size();
+      row_text += 2 * hex_byte_length * packed[a]->size();
       continue;
     }
     const std::size_t copies = split_on_avr(layout, array) ? 2 : 1;
     row_text += copies * static_cast<std::size_t>(layout.height()) *
-                (hex_text_a_byte * static_cast<std::size_t>(array.row_bytes) + row_line_ends);
+                (hex_byte_length * static_cast<std::size_t>(array.row_bytes) + row_ending_length);
   }
   auto text = TextOutput::make(out, row_text + unit_text_besides_rows);
   const auto row_bytes = static_cast<std::size_t>(layout.row_bytes());
