@@ -70,6 +70,11 @@ const std::string unpack_folder = fs::path(BMP2EPD_UNPACK_SOURCE).parent_path().
 // The folder of the tests' own firmware: the UART printer, the filler of flash.
 const fs::path test_firmware_folder = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path();
 
+// Whether firmware can be built for an AVR and run under simavr here.
+bool avr_simulation_found() {
+  return !std::string(BMP2EPD_AVR_GCC).empty() && !std::string(BMP2EPD_SIMAVR).empty();
+}
+
 class FirmwareUnit : public testing::Test {
  protected:
   ScratchDir dir;
@@ -383,9 +388,9 @@ std::string uart_text(const std::string& simulator_output) {
 // An AVR of 128 KiB, whose flash beyond 64 KiB needs far reads as a Mega's does: the arrays put
 // there by 90000 bytes of other flash data before them, every row and pixel read back.
 TEST_F(FirmwareUnit, ReadsBeyond64KiBOnAnAtmega1284p) {
+  if (!avr_simulation_found()) GTEST_SKIP() << "avr-gcc or simavr not found";
   const std::string avr_gcc = BMP2EPD_AVR_GCC;
   const std::string simavr = BMP2EPD_SIMAVR;
-  if (avr_gcc.empty() || simavr.empty()) GTEST_SKIP() << "avr-gcc or simavr not found";
   const Picture picture = asymmetric_picture(37, 7);
   convert(picture);
   ASSERT_EQ(write_unit(kinds[0]).status, 0);
@@ -600,9 +605,9 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
 // On AVR with near flash (an ATmega328p) and with far flash, the data beyond 64 KiB (an
 // ATmega2560 after 90000 bytes of other flash data): every row in every order under simavr.
 TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
+  if (!avr_simulation_found()) GTEST_SKIP() << "avr-gcc or simavr not found";
   const std::string avr_gcc = BMP2EPD_AVR_GCC;
   const std::string simavr = BMP2EPD_SIMAVR;
-  if (avr_gcc.empty() || simavr.empty()) GTEST_SKIP() << "avr-gcc or simavr not found";
   const Picture picture = banded_picture(64, 37);
   convert(picture);
   const fs::path filler = test_firmware_folder / "filler.c";
@@ -712,9 +717,7 @@ std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std:
 // Pictures of every width from 1 to 64 bytes and of 17 and 33 rows, compressed, read on an
 // ATmega2560 in order, backwards and scattered, each row against the raw one beside it.
 TEST_F(FirmwareUnit, CompressedRowsOfEveryWidthReadBackOnAnAtmega2560) {
-  if (std::string(BMP2EPD_AVR_GCC).empty() || std::string(BMP2EPD_SIMAVR).empty()) {
-    GTEST_SKIP() << "avr-gcc or simavr not found";
-  }
+  if (!avr_simulation_found()) GTEST_SKIP() << "avr-gcc or simavr not found";
   std::string source = avr_line_printer;
   std::string table = "static const struct { unsigned size, row_bytes, height; } pictures[] = {\n";
   std::vector<std::string> raw_arrays, packed_arrays;
@@ -783,9 +786,7 @@ int main(void) {
 // writes outside its row or leaves the stack unbalanced, every call returns, and each refused
 // row is zeros.
 TEST_F(FirmwareUnit, DamagedCompressedRowsStayInTheirRowOnAvr) {
-  if (std::string(BMP2EPD_AVR_GCC).empty() || std::string(BMP2EPD_SIMAVR).empty()) {
-    GTEST_SKIP() << "avr-gcc or simavr not found";
-  }
+  if (!avr_simulation_found()) GTEST_SKIP() << "avr-gcc or simavr not found";
   constexpr std::size_t row_bytes = 9;
   constexpr std::size_t height = 17;
   const auto data = bmp2epd::compress_rows(varied_rows(row_bytes, height, 5), row_bytes);
