@@ -63,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (bmp2epd::fits_a_bmp(planes)) {
+    // Built once: its tables take longer than most inputs do.
+    static const bmp2epd::PreviewColours colours(bmp2epd::Palette(bmp2epd::LayoutKind::planes));
     const bmp2epd::FilePtr sink(std::fopen("/dev/null", "wb"));
-    if (!bmp2epd::write_preview(sink.get(), planes).ok()) std::abort();
+    if (!bmp2epd::write_preview(sink.get(), planes, colours).ok()) std::abort();
   }
   return 0;
 }

@@ -202,7 +202,8 @@ Seen expected_colour(const Rgb& rgb, const Options& options, std::int64_t x, std
     return ::flag(options, name, fallback);
   };
   const std::string layout = options.layout;
-  const std::string red = flag("--red", "black");
+  // Four greys show red as their dark grey unless asked otherwise.
+  const std::string red = flag("--red", layout == "grey4" ? "dark-grey" : "black");
   if (layout == "grey4") {
     if (pixel.red)
       return red == "white" ? Seen::white : red == "dark-grey" ? Seen::dark_grey : Seen::black;
@@ -343,7 +344,7 @@ TEST_F(Layout, BlackWhiteThroughAdafruitGfxAndWaveshare) {
 // rows padded to 8 pixels, --pad 8, whose padding reaches the panel as white.
 TEST_F(Layout, FourGreysThroughGxEPD2AndWaveshare) {
   const Options variants[] = {{"grey4", {}},
-                              {"grey4", {"--red", "dark-grey"}},
+                              {"grey4", {"--red", "black"}},
                               {"grey4", {"--red", "white"}},
                               {"grey4", {"--pad", "8"}}};
   for_each_variant(variants,
@@ -524,12 +525,13 @@ TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
                               {"bw", {}},
                               {"bw", {"--ink", "0", "--red", "white"}},
                               {"grey4", {}},
-                              {"grey4", {"--red", "dark-grey"}}};
+                              {"grey4", {"--red", "black"}}};
+  // The panels' colours: a four-grey panel's light and dark greys are 170 and 85.
   const auto seen_in_preview = [](std::uint8_t b, std::uint8_t g, std::uint8_t r) {
     if (r == 255 && g == 0 && b == 0) return Seen::red;
     if (r == 255) return Seen::white;
-    if (r == 128) return Seen::light_grey;
-    if (r == 64) return Seen::dark_grey;
+    if (r == 170) return Seen::light_grey;
+    if (r == 85) return Seen::dark_grey;
     return Seen::black;
   };
   for (const auto& options : variants) {

@@ -16,6 +16,7 @@
 #include "support/bmp_builder.h"
 #include "support/bmp_pixels.h"
 #include "support/in_process.h"
+#include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/shell.h"
 #include "support/test_files.h"
@@ -164,52 +165,187 @@ TEST_F(PrepareTool, TurningAndFittingPutEachPartWhereItBelongs) {
   }
 }
 
-// The fraction of the light that a picture gives, as the eye adds its pixels up.
-double mean_light(const Picture& picture) {
+// What a panel shows for a colour that a picture prepared for it holds: a four-grey panel's
+// light grey travels as mid grey and its dark grey as red.
+Rgb shown_on(const std::string& panel, const Rgb& written) {
+  if (panel == "grey4" && written == mid_grey) return {170, 170, 170};
+  if (panel == "grey4" && written == red) return {85, 85, 85};
+  return written;
+}
+
+double linear_of(std::uint8_t value) {
+  const double v = value / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The fraction of the light that the panel gives, as the eye adds its pixels up.
+double mean_light(const Picture& picture, const std::string& panel = "planes") {
   double total = 0;
   for (const Rgb& p : picture.pixels) {
-    const double v = p.g / 255.0;
-    total += v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    const Rgb shown = shown_on(panel, p);
+    total +=
+        0.2126 * linear_of(shown.r) + 0.7152 * linear_of(shown.g) + 0.0722 * linear_of(shown.b);
   }
   return total / static_cast<double>(picture.pixels.size());
+}
+
+// A picture of one colour.
+RgbaPicture flat(std::int32_t width, std::int32_t height, Rgba colour) {
+  return draw(width, height, [=](std::int32_t, std::int32_t) { return colour; });
 }
 
 TEST_F(PrepareTool, DitheringKeepsThePicturesLightInThePanelsColoursOnly) {
   // sRGB 188 gives half the light of white.
   const fs::path grey = dir.path() / "grey.png";
-  write_png(grey, draw(64, 64, [](std::int32_t, std::int32_t) {
-              return Rgba{188, 188, 188, 255};
-            }));
+  write_png(grey, flat(64, 64, {188, 188, 188, 255}));
   const std::map<std::string, std::set<std::tuple<int, int, int>>> colours = {
       {"bw", {{255, 255, 255}, {0, 0, 0}}},
       {"bwr", {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}}},
-      {"grey4", {{255, 255, 255}, {128, 128, 128}, {0, 0, 0}}},
+      {"grey4", {{255, 255, 255}, {128, 128, 128}, {255, 0, 0}, {0, 0, 0}}},
       {"planes", {{255, 255, 255}, {128, 128, 128}, {0, 0, 0}, {255, 0, 0}}}};
-  for (const auto& [panel, shown] : colours) {
+  for (const auto& [panel, written] : colours) {
     for (const char* dither : {"floyd-steinberg", "atkinson"}) {
       SCOPED_TRACE(panel + " " + dither);
       const Picture got = prepared({"--for", panel, "--dither", dither, grey, out});
       // Atkinson lets a quarter of the error go, so it drifts toward the nearer colour.
-      EXPECT_NEAR(mean_light(got), 0.5, std::string(dither) == "atkinson" ? 0.08 : 0.01);
+      EXPECT_NEAR(mean_light(got, panel), 0.5, std::string(dither) == "atkinson" ? 0.08 : 0.01);
       for (const Rgb& p : got.pixels) {
-        ASSERT_EQ(shown.count({p.r, p.g, p.b}), 1U) << int{p.r} << " " << int{p.g};
+        ASSERT_EQ(written.count({p.r, p.g, p.b}), 1U) << int{p.r} << " " << int{p.g};
+      }
+      // Grey is not red: no red ink on a panel that has it.
+      if (panel == "bwr" || panel == "planes") {
+        EXPECT_EQ(std::count(got.pixels.begin(), got.pixels.end(), red), 0);
       }
     }
   }
   // Undithered, a flat picture stays flat.
-  const Picture flat = prepared({"--for", "bw", grey, out});
-  EXPECT_TRUE(std::all_of(flat.pixels.begin(), flat.pixels.end(),
-                          [&](const Rgb& p) { return p == flat.pixels[0]; }));
+  const Picture flat_grey = prepared({"--for", "bw", grey, out});
+  EXPECT_TRUE(std::all_of(flat_grey.pixels.begin(), flat_grey.pixels.end(),
+                          [&](const Rgb& p) { return p == flat_grey.pixels[0]; }));
 }
 
-TEST_F(PrepareTool, RedGoesDarkOnPanelsWithoutRed) {
+// Dithering aims at the colours that the panel really shows: darker paper takes more of it.
+TEST_F(PrepareTool, DitheringAimsAtTheMeasuredPalette) {
+  const fs::path grey = dir.path() / "grey.png";
+  write_png(grey, flat(64, 64, {188, 188, 188, 255}));
+  const Picture got = prepared({"--for", "bw", "--palette", "white=#e8e4d8,black=#262626",
+                                "--dither", "floyd-steinberg", grey, out});
+  const auto light = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return 0.2126 * linear_of(r) + 0.7152 * linear_of(g) + 0.0722 * linear_of(b);
+  };
+  double total = 0;
+  for (const Rgb& p : got.pixels)
+    total += p == white ? light(0xE8, 0xE4, 0xD8) : light(0x26, 0x26, 0x26);
+  EXPECT_NEAR(total / static_cast<double>(got.pixels.size()), 0.5, 0.01);
+  EXPECT_EQ(
+      run_prepare({"--for", "bw", "--palette", "white=#e8e4d8,black=#262626", grey, out}).output,
+      platform_text("Wrote " + out.string() +
+                    ": 64 x 64 pixels in the bw panel's colours as measured, not dithered\n"));
+}
+
+TEST_F(PrepareTool, RedShowsAsItsLightOnPanelsWithoutRed) {
   const fs::path picture = dir.path() / "red.png";
-  write_png(picture, draw(8, 8, [](std::int32_t, std::int32_t) { return Rgba{255, 0, 0, 255}; }));
+  write_png(picture, flat(8, 8, {255, 0, 0, 255}));
   for (const char* panel : {"bw", "grey4"}) {
     const Picture got = prepared({"--for", panel, "--dither", "floyd-steinberg", picture, out});
-    // Red gives a fifth of white's light: mostly black.
-    EXPECT_NEAR(mean_light(got), 0.21, 0.05) << panel;
-    EXPECT_EQ(std::count(got.pixels.begin(), got.pixels.end(), red), 0) << panel;
+    // Red gives a fifth of white's light.
+    EXPECT_NEAR(mean_light(got, panel), 0.21, 0.05) << panel;
+    for (const Rgb& p : got.pixels) ASSERT_NE(shown_on(panel, p), red) << panel;
+  }
+}
+
+// The four greys of a four-grey panel, in order along a ramp, and what the panel shows of them
+// through bmp2epd and bmp2epd-layout with no option: white, 170, 85 and black.
+TEST_F(PrepareTool, AFourGreyPanelGetsItsFourGreys) {
+  const fs::path ramp = dir.path() / "ramp.png";
+  write_png(ramp, draw(256, 4, [](std::int32_t x, std::int32_t) {
+              const auto v = static_cast<std::uint8_t>(x);
+              return Rgba{v, v, v, 255};
+            }));
+  const Picture got = prepared({"--for", "grey4", ramp, out});
+  const Rgb order[] = {black, red, mid_grey, white};  // what carries each grey, darkest first
+  std::size_t step = 0;
+  for (std::int32_t x = 0; x < 256; ++x) {
+    while (step < 3 && got.at(x, 0) != order[step]) ++step;
+    ASSERT_EQ(got.at(x, 0), order[step]) << x;
+  }
+  EXPECT_EQ(step, 3U) << "every grey is used";
+  // Nearest in lightness: sRGB 128 is nearer the light grey (L* 70) than the dark (L* 36).
+  EXPECT_EQ(got.at(128, 0), mid_grey);
+  EXPECT_EQ(got.at(90, 0), red);
+
+  ASSERT_EQ(run_tool({out, dir.path() / "ramp.c"}).status, 0);
+  ASSERT_EQ(run_program(layout_program_name(),
+                        {"grey4", dir.path() / "ramp.c", dir.path() / "ramp.layout"})
+                .status,
+            0);
+  ASSERT_EQ(run_preview({dir.path() / "ramp.layout", dir.path() / "shown.bmp"}).status, 0);
+  const Picture shown = *read_24bit_bmp(dir.path() / "shown.bmp");
+  for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+    ASSERT_EQ(shown.pixels[i], shown_on("grey4", got.pixels[i])) << i;
+  }
+}
+
+// Undithered, each pixel takes the panel colour nearest as a person sees it.
+TEST_F(PrepareTool, UnditheredEachColourTakesTheNearestAsAPersonSeesIt) {
+  const struct {
+    Rgba colour;
+    const char* panel;
+    Rgb written;
+  } cases[] = {
+      {{128, 128, 128, 255}, "bw", white},  // L* 54: nearer white than black
+      {{128, 128, 128, 255}, "bwr", white},   {{128, 128, 128, 255}, "planes", mid_grey},
+      {{0xB0, 0xB0, 0xB0, 255}, "bw", white},  // a menu bar
+      {{90, 90, 90, 255}, "bw", black},       {{208, 16, 16, 255}, "bwr", red},
+      {{224, 172, 140, 255}, "bwr", white},  // skin
+      {{135, 190, 235, 255}, "bwr", white},  // sky
+      {{240, 130, 30, 255}, "bwr", red},     // orange
+      {{110, 60, 30, 255}, "bwr", black},    // wood
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " " + std::to_string(c.colour.r) + " " +
+                 std::to_string(c.colour.g) + " " + std::to_string(c.colour.b));
+    const fs::path picture = dir.path() / "flat.png";
+    write_png(picture, flat(4, 4, c.colour));
+    const Picture got = prepared({"--for", c.panel, picture, out});
+    EXPECT_EQ(got.at(0, 0), c.written);
+  }
+  // Black text on a light bar stays readable.
+  const fs::path bar = dir.path() / "bar.png";
+  write_png(
+      bar, draw(32, 8, [](std::int32_t x, std::int32_t y) {
+        return x % 4 == 1 && y > 1 && y < 6 ? Rgba{0, 0, 0, 255} : Rgba{0xB0, 0xB0, 0xB0, 255};
+      }));
+  const Picture got = prepared({"--for", "bw", bar, out});
+  EXPECT_EQ(got.at(0, 0), white);
+  EXPECT_EQ(got.at(1, 3), black);
+}
+
+// Red goes only where the picture is red or near it: a photo's skin and sky get none, a red
+// title most.
+TEST_F(PrepareTool, RedIsSpentWhereThePictureIsRed) {
+  const fs::path picture = dir.path() / "areas.png";
+  // Skin, sky and a red title, side by side, each with a little texture as a photo has.
+  write_png(picture, draw(96, 64, [](std::int32_t x, std::int32_t y) {
+              const auto noise = static_cast<std::uint8_t>((x * 7 + y * 13) % 9);
+              if (x < 32) return Rgba{static_cast<std::uint8_t>(220 + noise), 172, 140, 255};
+              if (x < 64) return Rgba{135, static_cast<std::uint8_t>(185 + noise), 235, 255};
+              return Rgba{0xD0, 0x10, 0x10, 255};
+            }));
+  for (const char* dither : {"floyd-steinberg", "atkinson", "none"}) {
+    SCOPED_TRACE(dither);
+    const Picture got = prepared({"--for", "bwr", "--dither", dither, picture, out});
+    std::size_t title_red = 0;
+    for (std::int32_t y = 0; y < 64; ++y) {
+      for (std::int32_t x = 0; x < 96; ++x) {
+        if (x < 64) {
+          ASSERT_NE(got.at(x, y), red) << x << ", " << y;
+        } else {
+          title_red += got.at(x, y) == red ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GE(title_red, 32U * 64 * 8 / 10);
   }
 }
 
@@ -236,6 +372,15 @@ TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
       {{"--size", "20000x20000", p, o},
        "--size: 20000x20000 is more pixels than the 33554432 that a picture may have"},
       {{"--contain", p, o}, "--contain: fits the picture to --size, which is not given"},
+      {{"--for", "bwr", "--palette", "white=#e8e4d8,black=#262626", p, o},
+       "--palette: red is missing: the bwr panel shows white, black and red"},
+      {{"--for", "grey4", "--palette",
+        "white=#ffffff,light-grey=#aaaaaa,dark-grey=#55555,black=#000000", p, o},
+       "--palette: dark-grey=#55555 is not #rrggbb, such as #e8e4d8"},
+      {{"--for", "bw", "--palette", "white=#ffffff,black=#000000,red=#ff0000", p, o},
+       "--palette: \"red\" is not a colour of the bw panel, which shows white and black"},
+      {{"--palette", "white=#ffffff,black=#000000,red=#ff0000", p, o},
+       "--palette: mid-grey is missing: the planes panel shows white, mid-grey, black and red"},
       {{"--frame", p, o}, "The following argument was not expected: --frame"},
   };
   for (const auto& refusal : refusals) {
@@ -351,8 +496,8 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
     const bool grey_only = std::string(name) == "p.pgm";
     for (std::int32_t y = 0; y < 16; ++y) {
       for (std::int32_t x = 0; x < 32; ++x) {
-        // In grey, red is as dark as it is light: black.
-        const Rgb expected = grey_only && x >= 24 ? black : column_colour(x);
+        // Red in grey is 76, whose lightness is nearer mid grey's than black's.
+        const Rgb expected = grey_only && x >= 24 ? mid_grey : column_colour(x);
         ASSERT_EQ(got.at(x, y), expected) << x << ", " << y;
       }
     }
@@ -365,22 +510,32 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
 namespace {
 
 // A run of the driver in this process: the sweeps below start it hundreds of times. Its console
-// is a file of the test's own folder (a temporary stream is not always available under Wine).
-test::ToolRun prepare_in_process(const std::vector<fs::path>& args) {
+// and its warnings are files of the test's own folder (a temporary stream is not always
+// available under Wine).
+struct PreparedInProcess : test::ToolRun {
+  std::string warnings;
+};
+
+PreparedInProcess prepare_in_process(const std::vector<fs::path>& args) {
+  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
   const fs::path console_path = args.back().parent_path() / "console.txt";
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> console(
-      std::fopen(console_path.string().c_str(), "w+b"), &std::fclose);
-  if (!console) throw std::runtime_error("no console file");
+  const fs::path warnings_path = args.back().parent_path() / "warnings.txt";
+  const File console(std::fopen(console_path.string().c_str(), "w+b"), &std::fclose);
+  const File warnings(std::fopen(warnings_path.string().c_str(), "w+b"), &std::fclose);
+  if (!console || !warnings) throw std::runtime_error("no console file");
   const test::Arguments arguments("bmp2epd-prepare", args);
-  test::ToolRun run;
-  run.status = bmp2epd::run_prepare(arguments.argv(), console.get());
+  PreparedInProcess run;
+  run.status = bmp2epd::run_prepare(arguments.argv(), console.get(), warnings.get());
   std::fflush(console.get());
+  std::fflush(warnings.get());
   run.output = test::read_file(console_path);
+  run.warnings = test::read_file(warnings_path);
   return run;
 }
 
-void expect_one_line_or_a_picture(const test::ToolRun& run, const fs::path& out) {
+void expect_one_line_or_a_picture(const PreparedInProcess& run, const fs::path& out) {
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  EXPECT_LE(std::count(run.warnings.begin(), run.warnings.end(), '\n'), 1) << run.warnings;
   if (run.status == 0) {
     EXPECT_TRUE(test::read_24bit_bmp(out).has_value());
   } else {
@@ -425,6 +580,73 @@ TEST_F(PrepareTool, EveryBmpSuiteFileIsOneLineOrAPicture) {
   }
   // Most of the suite's good files are read.
   EXPECT_GT(pictures, 40U);
+}
+
+// A phone's photo stored sideways is turned as its EXIF Orientation says, before --rotate: each
+// of the tag's eight values, in both byte orders.
+TEST_F(PrepareTool, APhotoIsTurnedAsItsCameraSaysFirst) {
+  // Quadrants of 16 x 16, each of one colour, so that JPEG's blocks keep them exact: white, red
+  // / black, mid grey, as it was taken.
+  const RgbaPicture stored = draw(32, 32, [](std::int32_t x, std::int32_t y) {
+    if (y < 16) return x < 16 ? Rgba{255, 255, 255, 255} : Rgba{255, 0, 0, 255};
+    return x < 16 ? Rgba{0, 0, 0, 255} : Rgba{128, 128, 128, 255};
+  });
+  const auto top_left = [](const Picture& p) { return p.at(4, 4); };
+  const auto top_right = [](const Picture& p) { return p.at(27, 4); };
+  const auto bottom_left = [](const Picture& p) { return p.at(4, 27); };
+  // How the stored pixels look once turned, by the tag's value: the quadrants from the top left,
+  // clockwise.
+  const struct {
+    std::uint16_t orientation;
+    std::array<Rgb, 3> seen;  // top left, top right, bottom left
+  } cases[] = {
+      {1, {white, red, black}},      {2, {red, white, mid_grey}}, {3, {mid_grey, black, red}},
+      {4, {black, mid_grey, white}}, {5, {white, black, red}},    {6, {black, white, mid_grey}},
+      {7, {mid_grey, red, black}},   {8, {red, mid_grey, white}}, {0, {white, red, black}},
+      {9, {white, red, black}},  // out of range: as stored
+  };
+  const fs::path photo = dir.path() / "photo.jpg";
+  for (const bool big_endian : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.orientation) + (big_endian ? " MM" : " II"));
+      write_file(photo, with_exif_orientation(jpeg_of(stored), c.orientation, big_endian));
+      const Picture got = prepared({photo, out});
+      EXPECT_EQ(top_left(got), c.seen[0]);
+      EXPECT_EQ(top_right(got), c.seen[1]);
+      EXPECT_EQ(bottom_left(got), c.seen[2]);
+    }
+  }
+  // --rotate turns what the camera saw.
+  write_file(photo, with_exif_orientation(jpeg_of(stored), 6, false));
+  const Picture turned = prepared({"--rotate", "90", photo, out});
+  EXPECT_EQ(top_left(turned), mid_grey);
+  EXPECT_EQ(top_right(turned), black);
+}
+
+// A picture that comes out nearly all one colour that it had far less of says so on its own
+// stream, with the option that helps, and is written all the same.
+TEST_F(PrepareTool, APictureThatCollapsesIsTold) {
+  const fs::path dark = dir.path() / "dark.png";
+  // A dark photo: greys from 20 to 100, and a few light pixels.
+  write_png(dark, draw(64, 64, [](std::int32_t x, std::int32_t y) {
+              const auto v =
+                  static_cast<std::uint8_t>(x == 0 && y == 0 ? 250 : 20 + (x + y) * 80 / 126);
+              return Rgba{v, v, v, 255};
+            }));
+  const auto run = prepare_in_process({"--for", "bw", dark, out});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.warnings, "Warning: " + out.string() +
+                              " is 99 % black, where the picture is 2 % near it: --dither "
+                              "floyd-steinberg keeps its tones\n");
+  EXPECT_TRUE(read_24bit_bmp(out).has_value());
+  // Dithered, its tones are kept; and a page that is nearly all white paper is no collapse.
+  EXPECT_EQ(prepare_in_process({"--for", "bw", "--dither", "floyd-steinberg", dark, out}).warnings,
+            "");
+  const fs::path page = dir.path() / "page.png";
+  write_png(page, draw(64, 64, [](std::int32_t x, std::int32_t y) {
+              return x == y ? Rgba{0, 0, 0, 255} : Rgba{250, 250, 250, 255};
+            }));
+  EXPECT_EQ(prepare_in_process({"--for", "bw", page, out}).warnings, "");
 }
 
 }  // namespace

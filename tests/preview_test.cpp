@@ -124,7 +124,8 @@ TEST_F(Preview, CountsRowsOfOneClassOfAnyLength) {
     ASSERT_EQ(run_tool({picture_bmp, source}).status, 0);
     const auto run = run_preview({source, preview});
     EXPECT_EQ(run.output, platform_text(preview_reading_line(source) +
-                                        preview_count_lines(width, 1, static_cast<std::uint64_t>(width), 0, 0, 0) +
+                                        preview_count_lines(
+                                            width, 1, static_cast<std::uint64_t>(width), 0, 0, 0) +
                                         preview_wrote_line(preview)));
   }
 }
@@ -156,10 +157,98 @@ TEST_F(Preview, DrawsEachLevelAndRedInItsColour) {
   }
 }
 
+// The same pixels as each panel shows them: four greys show mid grey as their light grey and red
+// as their dark grey; a 1-bit panel mid grey as a checker (ink where x + y is odd); a panel's
+// measured colours where a palette gives them.
+TEST_F(Preview, DrawsEachLevelAsEachPanelShowsIt) {
+  write_file(source, std::string("#define HEIGHT_PIXELS    (2)\n#define WIDTH_PIXELS     (5)\n"
+                                 "#define WIDTH_GREY_BYTES (2)\n#define WIDTH_RED_BYTES  (1)\n"
+                                 "\nconst unsigned char Grey_2BPP[4] PROGMEM = \n"
+                                 "  {0x1B,0xC0,\n   0xFF,0x00};\n"
+                                 "\nconst unsigned char Red_1BPP[2] PROGMEM =\n"
+                                 "  {0x08,\n   0x80};\n"));
+  const Rgb light{170, 170, 170}, dark{85, 85, 85};
+  const Rgb paper{0xE8, 0xE4, 0xD8}, ink{0x26, 0x26, 0x26}, panel_red{0xB4, 0x30, 0x2C};
+  const struct {
+    std::vector<std::string> options;
+    std::vector<Rgb> pixels;  // levels 0 to 3, then red; below, red and levels 3, 3, 3, 0
+  } cases[] = {
+      {{"--for", "grey4"}, {white, light, dark, black, dark, dark, black, black, black, white}},
+      {{"--for=bwr"}, {white, black, black, black, red, red, black, black, black, white}},
+      {{"--for", "bw"}, {white, black, black, black, black, black, black, black, black, white}},
+      {{"--for", "bwr", "--palette", "white=#E8E4D8,black=#262626,red=#b4302c"},
+       {paper, ink, ink, ink, panel_red, panel_red, ink, ink, ink, paper}},
+      {{"--palette", "white=#e8e4d8,mid-grey=#808080,black=#262626,red=#b4302c"},
+       {paper, mid_grey, Rgb{64, 64, 64}, ink, panel_red, panel_red, ink, ink, ink, paper}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<fs::path> args(c.options.begin(), c.options.end());
+    args.insert(args.end(), {source, preview});
+    const auto run = run_preview(args);
+    const std::string panel = c.options[0] == "--for=bwr" ? "bwr" : c.options[1];
+    const std::string drawn_for = c.options[0] == "--palette" ? "" : preview_drawn_for_line(panel);
+    EXPECT_EQ(run.output,
+              platform_text(preview_reading_line(source) + drawn_for +
+                            preview_count_lines(5, 2, 2, 1, 5, 2) + preview_wrote_line(preview)));
+    const auto expected = make_bmp(Picture{5, 2, c.pixels}, {.filler = 0});
+    EXPECT_EQ(read_file(preview), std::string(expected.begin(), expected.end()));
+  }
+}
+
 TEST_F(Preview, WrongArgumentCountShowsTheUsage) {
   const auto run = run_preview({source});
   EXPECT_EQ(run.output, platform_text(preview_usage()));
   EXPECT_EQ(run.status, 1);
+  const auto help = run_preview({"--help"});
+  EXPECT_EQ(help.output, platform_text(preview_help()));
+  EXPECT_EQ(help.status, 0);
+}
+
+// A wrong option is its line and the usage; a wrong palette its line, once the panel is known.
+TEST_F(Preview, AWrongOptionIsOneLine) {
+  write_file(source, format_example_source);
+  write_file(preview, std::string("the last good preview"));
+  const std::string s = source.string();
+  const std::string p = preview.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+    bool usage;
+  } cases[] = {
+      {{"--size", "2x2", s, p}, "the option --size is not known", true},
+      {{"--for", "rgb", s, p}, "--for: rgb is not planes, bwr, bw or grey4", true},
+      {{s, p, "--for"}, "--for is given without a value", true},
+      {{"--for", "bw", "--for=bwr", s, p}, "--for is given twice", true},
+      {{"--for", "bw", "--palette", "white=#ffffff", s, p},
+       "--palette: black is missing: the bw panel shows white and black",
+       false},
+      {{"--for", "bw", "--palette", "white=#ffffff,black=#000000,red=#ff0000", s, p},
+       "--palette: \"red\" is not a colour of the bw panel, which shows white and black",
+       false},
+      {{"--for", "bw", "--palette", "white=#fff,black=#000000", s, p},
+       "--palette: white=#fff is not #rrggbb, such as #e8e4d8",
+       false},
+      {{"--for", "bw", "--palette", "white=#ffffff,white=#ffffff", s, p},
+       "--palette: white is given twice",
+       false},
+      {{"--for", "bw", "--palette", "white", s, p},
+       "--palette: \"white\" is not NAME=#rrggbb, such as white=#e8e4d8",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto run = run_preview(std::vector<fs::path>(c.args.begin(), c.args.end()));
+    const std::string expected = "Error: " + c.line + "\n";
+    EXPECT_EQ(run.output, platform_text(c.usage ? expected + preview_usage()
+                                                : preview_reading_line(source) + expected));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(preview), "the last good preview");
+  }
+  // After "--", a name that begins with dashes is a file.
+  const auto run = run_preview({"--", "--for", preview});
+  EXPECT_EQ(run.output, platform_text(preview_reading_line(fs::path("--for")) +
+                                      source_error_line(ENOENT, fs::path("--for"))));
 }
 
 // One fault through the real program: the console line, the status and no preview file.
@@ -218,7 +307,8 @@ TEST(PreviewDriver, RefusesAPictureTooLargeForABmp) {
   planes.grey_row_bytes = 10000;
   planes.red_row_bytes = 5000;
   const CapturedConsole console;
-  const int status = bmp2epd::draw_preview(planes, preview.c_str(), console.stream());
+  const int status = bmp2epd::draw_preview(planes, bmp2epd::Palette(bmp2epd::LayoutKind::planes),
+                                           preview.c_str(), console.stream());
   EXPECT_EQ(console.text(), preview_too_large_line(40000, 40000));
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(preview));

@@ -158,7 +158,8 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                                     "x + y is odd), white or black")
                          ->check(CLI::IsMember({"checker", "white", "black"}));
   app.add_option("--red", red,
-                 "red without a red plane: black (the default), white, or for grey4 dark-grey")
+                 "red without a red plane: black (bw's default) or white, or for grey4 "
+                 "dark-grey (its default)")
       ->check(CLI::IsMember({"black", "dark-grey", "white"}));
   auto* ink_option =
       app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0");
@@ -201,7 +202,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   }
   command.options.ink = *ink_value;
   command.options.mid = mids.at(mid);
-  command.options.red = red.empty() ? RedAs::black : reds.at(red);
+  // A four-grey panel shows the planes' red as its dark grey, which no other class gives it.
+  const RedAs default_red =
+      command.options.kind == LayoutKind::grey4 ? RedAs::dark_grey : RedAs::black;
+  command.options.red = red.empty() ? default_red : reds.at(red);
   command.options.rotate = *rotate_value;
   command.options.pad = *pad_value;
   command.planes = utf8_to_native(planes);

@@ -20,12 +20,6 @@ const char* layout_summary(LayoutKind kind) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr std::array<Rgb, 4> planes_colours = {white_colour, mid_grey_colour, black_colour,
-                                               red_colour};
-constexpr std::array<Rgb, 3> bwr_colours = {white_colour, black_colour, red_colour};
-constexpr std::array<Rgb, 2> bw_colours = {white_colour, black_colour};
-constexpr std::array<Rgb, 3> grey4_colours = {white_colour, mid_grey_colour, black_colour};
-
 constexpr std::array<LayoutArrayShape, 2> planes_arrays = {
     LayoutArrayShape{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2},
     LayoutArrayShape{"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
@@ -83,16 +77,6 @@ std::span<const LayoutArrayShape> layout_arrays(LayoutKind kind) {
 }
 
 bool has_ink_bit(LayoutKind kind) { return kind == LayoutKind::bwr || kind == LayoutKind::bw; }
-
-std::span<const Rgb> colours_shown(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::planes: return planes_colours;
-    case LayoutKind::bwr: return bwr_colours;
-    case LayoutKind::bw: return bw_colours;
-    case LayoutKind::grey4: return grey4_colours;
-  }
-  return {};
-}
 
 std::optional<int> decimal_number(const std::string& text, int most) {
   constexpr std::size_t most_digits = 9;

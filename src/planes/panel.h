@@ -54,18 +54,13 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// The colours of the classes, each in the middle of its class's channel bands, and what the
-// preview draws for each of them.
+// The colours of the classes, each in the middle of its class's channel bands, which a prepared
+// picture holds and the planes' own panel shows (planes/palette.h has every panel's colours).
 inline constexpr Rgb white_colour{255, 255, 255};
 inline constexpr Rgb mid_grey_colour{128, 128, 128};
 inline constexpr Rgb dark_grey_colour{64, 64, 64};  // grey level 2, which bmp2epd never writes
 inline constexpr Rgb black_colour{0, 0, 0};
 inline constexpr Rgb red_colour{255, 0, 0};
-
-// The classes' colours that a panel of the kind shows as they are. A bwr panel draws mid grey
-// as a checker of black and white, a grey4 panel shows it as its light grey, and panels
-// without red draw red as black.
-std::span<const Rgb> colours_shown(LayoutKind kind);
 
 // The panel's size in pixels.
 struct PanelSize {

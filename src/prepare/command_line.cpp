@@ -47,6 +47,7 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
   std::string rotate = "0";
   std::string panel = "planes";
   std::string dither = "none";
+  std::string palette;
   bool contain = false;
   app.add_option("PICTURE", picture, "PNG, JPEG, GIF (its first frame), BMP, TGA or PNM")
       ->required();
@@ -61,8 +62,13 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
   app.add_option("--for", panel,
                  "the panel's colours: planes (white, mid grey, black and red; the default), "
                  "bwr (white, black, red), bw (white, black) or grey4 (white, light grey, "
-                 "black)")
+                 "dark grey, black)")
       ->check(CLI::IsMember(layout_names()));
+  auto* palette_option = app.add_option(
+      "--palette", palette,
+      "the colours that the panel really shows, as measured, for dithering to aim at: every "
+      "colour of the panel, such as white=#e8e4d8,black=#262626,red=#b4302c (default: the "
+      "ideal colours)");
   app.add_option("--dither", dither,
                  "none (each pixel its nearest colour; the default), floyd-steinberg or "
                  "atkinson")
@@ -97,7 +103,12 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
       return refused("--contain: fits the picture to --size, which is not given");
     command.options.fit = Fit::contain;
   }
-  command.options.panel = *layout_kind_named(panel);
+  command.options.palette = Palette(*layout_kind_named(panel));
+  if (palette_option->count() != 0) {
+    auto measured = command.options.palette.measured(palette);
+    if (!measured) return refused("--palette: " + measured.error());
+    command.options.palette = *measured;
+  }
   for (const Dither d : dithers) {
     if (dither == dither_name(d)) command.options.dither = d;
   }

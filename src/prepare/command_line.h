@@ -6,6 +6,7 @@
 #include <string>
 
 #include "options/command_line_parser.h"
+#include "planes/palette.h"
 #include "planes/panel.h"
 #include "platform/platform.h"
 #include "prepare/dithering.h"
@@ -16,8 +17,8 @@ namespace bmp2epd {
 struct PrepareOptions {
   std::optional<PanelSize> size;  // the picture's own size where not given
   Fit fit = Fit::cover;
-  int rotate = 0;  // clockwise, before fitting
-  LayoutKind panel = LayoutKind::planes;
+  int rotate = 0;                       // clockwise, before fitting
+  Palette palette{LayoutKind::planes};  // the panel, and the colours it shows
   Dither dither = Dither::none;
 };
 
@@ -30,8 +31,8 @@ struct PrepareCommand {
   NativeString out;
 };
 
-// The arguments after the program name: options (--size, --contain, --rotate, --for, --dither,
-// --help, --version) and PICTURE and OUT.
+// The arguments after the program name: options (--size, --contain, --rotate, --for, --palette,
+// --dither, --help, --version) and PICTURE and OUT.
 PrepareCommand read_prepare_command(std::span<const NativeChar* const> args);
 
 const char* dither_name(Dither dither);

@@ -4,41 +4,37 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 
 namespace bmp2epd {
 
 namespace {
 
-// Where a colour sits on the panel's scale: its luminance in linear light, and how much
-// redder than green and blue it is. Panels without red have no second axis.
+// Where red is spent, measured on photos, posters and gradients (bench/picture_quality): a* (green
+// to red) from redness_a_none, where red starts, to redness_a_full, where a colour counts as
+// red, so that skin, wood and sky, whose a* stays below 20, get none; and a hue (from a* toward
+// b*, in degrees) from pinks and crimsons to oranges, ramped at both ends so that a sweep of hues
+// has no edge. Pure sRGB red has an a* of 80 and a hue of 40, orange (240, 130, 30) 36 and 61.
+constexpr float redness_a_none = 22.0F;
+constexpr float redness_a_full = 38.0F;
+constexpr float hue_none_below = -35.0F;  // magenta-like
+constexpr float hue_full_from = -10.0F;
+constexpr float hue_full_to = 65.0F;
+constexpr float hue_none_above = 95.0F;  // yellow, whose a* is below 0 anyway
+
+constexpr float degrees_a_radian = 57.2957795F;
+
+float ramp(float value, float zero, float one) {
+  return std::clamp((value - zero) / (one - zero), 0.0F, 1.0F);
+}
+
+// Where a colour sits on the panel's scale: its luminance in linear light, and how much red
+// ink it asks for. Panels without red have no second axis.
 struct Tone {
   float y = 0;
   float red = 0;
 };
-
-// The share of each channel in luminance (Rec. 709, as sRGB has it).
-constexpr float red_share = 0.2126F;
-constexpr float green_share = 0.7152F;
-constexpr float blue_share = 0.0722F;
-
-float linear_of(unsigned value) {
-  const double v = value / 255.0;
-  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
-
-struct LinearTable {
-  std::array<float, 256> of{};
-  LinearTable() {
-    for (unsigned v = 0; v < 256; ++v) of[v] = linear_of(v);
-  }
-};
-
-Tone tone_of(float r, float g, float b, bool has_red) {
-  Tone tone;
-  tone.y = red_share * r + green_share * g + blue_share * b;
-  if (has_red) tone.red = std::max(0.0F, r - std::max(g, b));
-  return tone;
-}
 
 struct Share {
   int dx;
@@ -89,41 +85,150 @@ class ErrorRows {
   std::size_t first_ = 0;
 };
 
+// The palette's colours as the loop compares pixels with them.
+class Targets {
+ public:
+  explicit Targets(const Palette& palette) : has_red_(palette.has_red()) {
+    const auto& linear = linear_table();
+    for (const PanelColour& colour : palette.colours()) {
+      const float r = linear[colour.shown.r];
+      const float g = linear[colour.shown.g];
+      const float b = linear[colour.shown.b];
+      const bool is_red = colour.name == "red";
+      if (is_red) red_ = tones_.size();
+      tones_.push_back({luminance_of(r, g, b), is_red ? 1.0F : 0.0F});
+      labs_.push_back(lab_of_linear(r, g, b));
+    }
+    for (const Tone& tone : tones_) {
+      least_ = {std::min(least_.y, tone.y), std::min(least_.red, tone.red)};
+      most_ = {std::max(most_.y, tone.y), std::max(most_.red, tone.red)};
+    }
+    if (red_) {
+      const Lab& red = labs_[*red_];
+      red_chroma_ = std::max(1.0F, std::hypot(red.a, red.b));
+    }
+  }
+
+  bool has_red() const { return has_red_; }
+  const Tone& tone(std::size_t i) const { return tones_[i]; }
+
+  // Kept within what the panel shows, so that an error that no colour can make up for does
+  // not grow without end.
+  Tone clamped(Tone want) const {
+    return {std::clamp(want.y, least_.y, most_.y), std::clamp(want.red, least_.red, most_.red)};
+  }
+
+  // How much red ink a colour asks for: its redness, in proportion to its chroma beside the
+  // panel's red.
+  float red_ink_of(const Lab& colour) const {
+    return std::min(1.0F, redness_of(colour) * std::hypot(colour.a, colour.b) / red_chroma_);
+  }
+
+  std::size_t nearest_tone(Tone want, bool red_allowed) const {
+    return nearest(
+        [&](std::size_t i) {
+          const float dy = want.y - tones_[i].y;
+          const float dr = want.red - tones_[i].red;
+          return dy * dy + dr * dr;
+        },
+        red_allowed);
+  }
+
+  // Lightness first: on a panel without red, lightness alone.
+  std::size_t nearest_lab(const Lab& want, bool red_allowed) const {
+    return nearest(
+        [&](std::size_t i) {
+          if (!has_red_) return (want.l - labs_[i].l) * (want.l - labs_[i].l);
+          return distance_squared(want, labs_[i]);
+        },
+        red_allowed);
+  }
+
+ private:
+  template <typename Distance>
+  std::size_t nearest(Distance&& distance, bool red_allowed) const {
+    std::size_t best = 0;
+    float best_distance = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < tones_.size(); ++i) {
+      if (!red_allowed && i == red_) continue;
+      const float d = distance(i);
+      if (d < best_distance) best = i, best_distance = d;
+    }
+    return best;
+  }
+
+  bool has_red_;
+  std::vector<Tone> tones_;
+  std::vector<Lab> labs_;
+  std::optional<std::size_t> red_;
+  float red_chroma_ = 1;
+  Tone least_{1, 1};
+  Tone most_{0, 0};
+};
+
+// A pixel's colour laid on white, in linear light.
+struct LinearRgb {
+  float r, g, b;
+};
+
+LinearRgb on_white(const std::uint8_t* rgba) {
+  const auto& linear = linear_table();
+  const float alpha = static_cast<float>(rgba[3]) / 255.0F;
+  const auto channel = [&](std::uint8_t c) { return alpha * linear[c] + (1 - alpha); };
+  return {channel(rgba[0]), channel(rgba[1]), channel(rgba[2])};
+}
+
+// A picture's pixel looks like a panel colour within this CIE76 distance: a difference that a
+// person sees only side by side.
+constexpr float alike_distance = 10.0F;
+// The share of pixels that the picture must have lost to that colour: a few stray ones are not
+// a collapse.
+constexpr double lost_share = 0.01;
+
 }  // namespace
 
-PanelPicture in_panel_colours(const Picture& picture, LayoutKind kind, Dither dither) {
-  static const LinearTable linear;
+std::optional<Collapse> collapse_of(const Picture& picture, const PanelPicture& prepared,
+                                    const Palette& palette) {
+  const auto colours = palette.colours();
+  std::array<std::size_t, Palette::most_colours> counts{};
+  for (const std::uint8_t index : prepared.indices) ++counts[index];
+  const auto most =
+      static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const auto pixels = static_cast<double>(prepared.indices.size());
+  Collapse collapse{most, static_cast<double>(counts[most]) / pixels, 0};
+  if (prepared.indices.empty() || collapse.share <= most_collapsed_share) return std::nullopt;
+  const auto& linear = linear_table();
+  const Rgb shown = colours[most].shown;
+  const Lab target = lab_of_linear(linear[shown.r], linear[shown.g], linear[shown.b]);
+  std::size_t alike = 0;
+  for (std::size_t i = 0; i < prepared.indices.size(); ++i) {
+    const LinearRgb c = on_white(&picture.rgba[4 * i]);
+    if (distance_squared(lab_of_linear(c.r, c.g, c.b), target) <= alike_distance * alike_distance) {
+      ++alike;
+    }
+  }
+  collapse.source_share = static_cast<double>(alike) / pixels;
+  if (collapse.source_share + lost_share >= collapse.share) return std::nullopt;
+  return collapse;
+}
+
+float redness_of(const Lab& colour) {
+  const float hue = std::atan2(colour.b, colour.a) * degrees_a_radian;
+  const float of_hue =
+      std::min(ramp(hue, hue_none_below, hue_full_from), ramp(hue, hue_none_above, hue_full_to));
+  return ramp(colour.a, redness_a_none, redness_a_full) * of_hue;
+}
+
+PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Dither dither) {
+  const Targets targets(palette);
   PanelPicture out;
   out.width = picture.width;
   out.height = picture.height;
-  out.colours = colours_shown(kind);
   out.indices.resize(static_cast<std::size_t>(picture.width * picture.height));
 
-  const bool has_red =
-      std::find(out.colours.begin(), out.colours.end(), red_colour) != out.colours.end();
-  std::vector<Tone> palette;
-  Tone least{1, 1};
-  Tone most{0, 0};
-  for (const Rgb colour : out.colours) {
-    const Tone tone =
-        tone_of(linear.of[colour.r], linear.of[colour.g], linear.of[colour.b], has_red);
-    palette.push_back(tone);
-    least = {std::min(least.y, tone.y), std::min(least.red, tone.red)};
-    most = {std::max(most.y, tone.y), std::max(most.red, tone.red)};
-  }
-  const auto nearest = [&](Tone want) {
-    std::size_t best = 0;
-    float best_distance = std::numeric_limits<float>::max();
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-      const float dy = want.y - palette[i].y;
-      const float dr = want.red - palette[i].red;
-      const float distance = dy * dy + dr * dr;
-      if (distance < best_distance) best = i, best_distance = distance;
-    }
-    return best;
-  };
-
   const std::span<const Share> shares = shares_of(dither);
+  // Only where it is needed: perceptual colour costs a few cube roots a pixel.
+  const bool needs_lab = targets.has_red() || shares.empty();
   ErrorRows errors(picture.width);
   for (std::int64_t y = 0; y < picture.height; ++y) {
     // Every other row right to left, so that the error does not drift one way.
@@ -131,18 +236,20 @@ PanelPicture in_panel_colours(const Picture& picture, LayoutKind kind, Dither di
     for (std::int64_t step = 0; step < picture.width; ++step) {
       const std::int64_t x = backwards ? picture.width - 1 - step : step;
       const auto at = static_cast<std::size_t>(y * picture.width + x);
-      const std::uint8_t* p = &picture.rgba[at * 4];
-      const float alpha = static_cast<float>(p[3]) / 255.0F;
-      const auto on_white = [&](std::uint8_t c) { return alpha * linear.of[c] + (1 - alpha); };
-      const Tone source = tone_of(on_white(p[0]), on_white(p[1]), on_white(p[2]), has_red);
+      const auto [r, g, b] = on_white(&picture.rgba[at * 4]);
+      const Lab lab = needs_lab ? lab_of_linear(r, g, b) : Lab{};
+      const bool red_allowed = targets.has_red() && redness_of(lab) > 0;
+      if (shares.empty()) {
+        out.indices[at] = static_cast<std::uint8_t>(targets.nearest_lab(lab, red_allowed));
+        continue;
+      }
       const Tone& spread = errors.at(x, 0);
-      // Kept within what the panel shows, so that an error that no colour can make up for
-      // does not grow without end.
-      const Tone want{std::clamp(source.y + spread.y, least.y, most.y),
-                      std::clamp(source.red + spread.red, least.red, most.red)};
-      const std::size_t chosen = nearest(want);
+      const Tone source{luminance_of(r, g, b), red_allowed ? targets.red_ink_of(lab) : 0.0F};
+      const Tone want =
+          targets.clamped({source.y + spread.y, red_allowed ? source.red + spread.red : 0.0F});
+      const std::size_t chosen = targets.nearest_tone(want, red_allowed);
       out.indices[at] = static_cast<std::uint8_t>(chosen);
-      const Tone error{want.y - palette[chosen].y, want.red - palette[chosen].red};
+      const Tone error{want.y - targets.tone(chosen).y, want.red - targets.tone(chosen).red};
       for (const Share& share : shares) {
         const std::int64_t to = x + (backwards ? -share.dx : share.dx);
         if (to < 0 || to >= picture.width) continue;

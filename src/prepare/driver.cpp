@@ -48,8 +48,9 @@ Result<FileBytes, SystemError> read_picture_file(const NativeChar* path) {
   }
 }
 
-// Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes.
-Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture) {
+// Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes, each pixel the
+// colour of the class that carries its panel colour.
+Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture, const Palette& palette) {
   const auto headers = rgb24_file_headers(static_cast<std::int32_t>(picture.width),
                                           static_cast<std::int32_t>(picture.height));
   if (auto written = write_all(out, *headers); !written) return written;
@@ -58,7 +59,7 @@ Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture) {
   for (std::int64_t y = picture.height - 1; y >= 0; --y) {
     const std::uint8_t* indices = picture.indices.data() + static_cast<std::size_t>(y) * width;
     for (std::size_t x = 0; x < width; ++x) {
-      const Rgb colour = picture.colours[indices[x]];
+      const Rgb colour = palette.colours()[indices[x]].written;
       row[3 * x] = colour.b;
       row[3 * x + 1] = colour.g;
       row[3 * x + 2] = colour.r;
@@ -92,32 +93,38 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
     console.picture_fault(picture_path, decoded.error());
     return exit_failure;
   }
-  Picture picture = turned(std::move(*decoded), command.options.rotate);
+  Picture picture = turned(upright(std::move(*decoded)), command.options.rotate);
   if (command.options.size) {
     picture = fitted(std::move(picture), *command.options.size, command.options.fit);
   }
-  const PanelPicture prepared =
-      in_panel_colours(picture, command.options.panel, command.options.dither);
+  const Palette& palette = command.options.palette;
+  const PanelPicture prepared = in_panel_colours(picture, palette, command.options.dither);
 
   auto output = OutputFile::open(out_path, OpenMode::write_binary);
   if (!output) {
     console.errno_line(output.error().error_number, Doing::opening_the_output, out_path);
     return exit_failure;
   }
-  Status<SystemError> written = write_bmp(output->stream(), prepared);
+  Status<SystemError> written = write_bmp(output->stream(), prepared, palette);
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_output, out_path);
     return exit_failure;
   }
   console.wrote(out_path, prepared.width, prepared.height, command.options);
+  if (command.options.dither == Dither::none) {
+    if (const auto collapse = collapse_of(picture, prepared, palette)) {
+      console.collapsed(out_path, *collapse, palette);
+    }
+  }
   return exit_success;
 }
 
 }  // namespace
 
-int run_prepare(std::span<const NativeChar* const> args, std::FILE* console_file) {
-  const prepare::Console console(console_file);
+int run_prepare(std::span<const NativeChar* const> args, std::FILE* console_file,
+                std::FILE* warnings_file) {
+  const prepare::Console console(console_file, warnings_file);
   try {
     const PrepareCommand command = read_prepare_command(args.empty() ? args : args.subspan(1));
     switch (command.action) {

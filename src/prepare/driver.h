@@ -9,8 +9,8 @@
 
 namespace bmp2epd {
 
-// Runs bmp2epd-prepare on its argument vector (program name first), printing to console;
-// returns the exit status.
-int run_prepare(std::span<const NativeChar* const> args, std::FILE* console);
+// Runs bmp2epd-prepare on its argument vector (program name first), printing to console and
+// its warnings to warnings; returns the exit status.
+int run_prepare(std::span<const NativeChar* const> args, std::FILE* console, std::FILE* warnings);
 
 }  // namespace bmp2epd

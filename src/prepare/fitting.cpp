@@ -44,8 +44,8 @@ void scale_into(const Picture& picture, float s0, float t0, float s1, float t1, 
 
 }  // namespace
 
-Picture turned(Picture picture, int degrees) {
-  if (degrees == 0) return picture;
+Picture turned(Picture picture, int degrees, bool mirrored) {
+  if (degrees == 0 && !mirrored) return picture;
   const bool quarter = degrees == 90 || degrees == 270;
   const std::int64_t w = picture.width;
   const std::int64_t h = picture.height;
@@ -60,13 +60,21 @@ Picture turned(Picture picture, int degrees) {
       switch (degrees) {
         case 90: sx = y, sy = h - 1 - x; break;  // the left column becomes the top row
         case 180: sx = w - 1 - x, sy = h - 1 - y; break;
-        default: sx = w - 1 - y, sy = x; break;
+        case 270: sx = w - 1 - y, sy = x; break;
+        default: break;
       }
+      if (mirrored) sx = w - 1 - sx;
       std::memcpy(&out.rgba[pixel_index(x, y, out.width)], &picture.rgba[pixel_index(sx, sy, w)],
                   rgba_channels);
     }
   }
   return out;
+}
+
+Picture upright(Picture picture) {
+  const Orientation orientation = picture.orientation;
+  picture.orientation = {};
+  return turned(std::move(picture), orientation.degrees, orientation.mirrored);
 }
 
 Picture fitted(Picture picture, const PanelSize& panel, Fit fit) {

@@ -13,8 +13,12 @@ enum class Fit {
   contain,  // fits inside the panel, centred, the rest white
 };
 
-// Clockwise by 0, 90, 180 or 270 degrees; at 0 the picture itself, not a copy.
-Picture turned(Picture picture, int degrees);
+// Clockwise by 0, 90, 180 or 270 degrees, mirrored left to right first where asked; at 0 and
+// unmirrored the picture itself, not a copy.
+Picture turned(Picture picture, int degrees, bool mirrored = false);
+
+// The picture as its orientation says it is seen.
+Picture upright(Picture picture);
 
 // The picture scaled to the panel's size in linear light, transparency kept. A picture of the
 // panel's size already is kept pixel for pixel, itself and not a copy.

@@ -7,7 +7,7 @@
 namespace {
 
 int run(std::span<const bmp2epd::NativeChar* const> args) {
-  return bmp2epd::run_prepare(args, stdout);
+  return bmp2epd::run_prepare(args, stdout, stderr);
 }
 
 }  // namespace

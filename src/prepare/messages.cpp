@@ -71,8 +71,22 @@ void Console::wrote(NativeStringView out_path, std::int64_t width, std::int64_t 
   const std::string dithered = options.dither == Dither::none
                                    ? std::string("not dithered")
                                    : "dithered (" + std::string(dither_name(options.dither)) + ")";
-  std::fprintf(out_, "Wrote %.*s: %" PRId64 " x %" PRId64 " pixels in the %s panel's colours, %s\n",
-               out.size(), out.data(), width, height, layout_name(options.panel), dithered.c_str());
+  std::fprintf(out_,
+               "Wrote %.*s: %" PRId64 " x %" PRId64 " pixels in the %s panel's colours%s, %s\n",
+               out.size(), out.data(), width, height, layout_name(options.palette.kind()),
+               options.palette.is_ideal() ? "" : " as measured", dithered.c_str());
+}
+
+void Console::collapsed(NativeStringView out_path, const Collapse& collapse,
+                        const Palette& palette) const {
+  const PrintedText out(out_path);
+  const auto percent = [](double share) { return static_cast<int>(share * 100); };
+  const std::string_view name = palette.colours()[collapse.colour].name;
+  std::fprintf(warnings_,
+               "Warning: %.*s is %d %% %.*s, where the picture is %d %% near it: --dither "
+               "floyd-steinberg keeps its tones\n",
+               out.size(), out.data(), percent(collapse.share), static_cast<int>(name.size()),
+               name.data(), percent(collapse.source_share));
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {

@@ -3,10 +3,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace bmp2epd {
 
@@ -86,6 +88,59 @@ bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// A JPEG's segments before its first scan: for each, its marker's kind and its data, cut to the
+// bytes that the file holds. Stops at the first thing that is not a segment.
+template <typename Visit>
+void for_each_jpeg_header_segment(std::span<const std::uint8_t> bytes, Visit&& visit) {
+  constexpr std::uint8_t marker = 0xFF;
+  constexpr std::uint8_t start_of_image = 0xD8;
+  constexpr std::uint8_t start_of_scan = 0xDA;
+  if (bytes.size() < 2 || bytes[0] != marker || bytes[1] != start_of_image) return;
+  std::size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at] == marker && bytes[at + 1] != start_of_scan) {
+    const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (length < 2) return;
+    const std::size_t end = std::min(bytes.size(), at + 2 + length);
+    visit(bytes[at + 1], bytes.subspan(at + 4, end - (at + 4)));
+    at = end;
+  }
+}
+
+// The value of tag 0x0112 in the first image's directory of an EXIF block, 0 where it has none.
+unsigned orientation_tag(std::span<const std::uint8_t> exif) {
+  constexpr std::string_view exif_mark{"Exif\0\0", 6};
+  constexpr std::uint16_t orientation = 0x0112;
+  constexpr std::uint16_t short_type = 3;
+  constexpr std::size_t entry_bytes = 12;
+  if (exif.size() < exif_mark.size() ||
+      !std::equal(exif_mark.begin(), exif_mark.end(), exif.begin())) {
+    return 0;
+  }
+  const auto tiff = exif.subspan(exif_mark.size());
+  if (tiff.size() < 8) return 0;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+  const auto number = [&](std::size_t at, std::size_t bytes) -> std::uint32_t {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const std::uint32_t byte = tiff[little ? at + bytes - 1 - i : at + i];
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  const std::size_t directory = number(4, 4);
+  if (directory > tiff.size() || tiff.size() - directory < 2) return 0;
+  const std::size_t entries = number(directory, 2);
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = directory + 2 + e * entry_bytes;
+    if (at + entry_bytes > tiff.size()) return 0;
+    if (number(at, 2) == orientation && number(at + 2, 2) == short_type && number(at + 4, 4) == 1) {
+      return number(at + 8, 2);
+    }
+  }
+  return 0;
+}
+
 // The decoder's reason, or a plain one where it gives none.
 std::string failure_reason() {
   const char* reason = stbi_failure_reason();
@@ -144,6 +199,26 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
 
 }  // namespace
 
+Orientation exif_orientation(std::span<const std::uint8_t> file) {
+  constexpr std::uint8_t exif_segment = 0xE1;  // APP1
+  unsigned tag = 0;
+  for_each_jpeg_header_segment(file, [&](std::uint8_t kind, std::span<const std::uint8_t> data) {
+    if (kind == exif_segment && tag == 0) tag = orientation_tag(data);
+  });
+  // By the tag's value, from 1: as stored, mirrored, turned 180, mirrored and turned 180 (upside
+  // down), mirrored and turned 270, turned 90, mirrored and turned 90, turned 270.
+  constexpr std::array<Orientation, 8> orientations = {{{false, 0},
+                                                        {true, 0},
+                                                        {false, 180},
+                                                        {true, 180},
+                                                        {true, 270},
+                                                        {false, 90},
+                                                        {true, 90},
+                                                        {false, 270}}};
+  if (tag < 1 || tag > orientations.size()) return {};
+  return orientations[tag - 1];
+}
+
 Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file) {
   const std::size_t size = file.size();
   if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()) - end_probe_bytes) {
@@ -152,6 +227,7 @@ Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file) {
   if (!jpeg_huffman_tables_fit(file)) {
     return fault(PictureFault::Reason::damaged, "a Huffman table holds more than 256 codes");
   }
+  const Orientation orientation = exif_orientation(file);
   // Some of the decoder's formats read a file cut short as if zeros followed. Decoded once with
   // zeros after its end and once with ones, a whole picture comes out the same both times.
   file.resize(size + end_probe_bytes, 0);
@@ -162,6 +238,7 @@ Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file) {
   if (!again || again->rgba != picture->rgba) {
     return fault(PictureFault::Reason::damaged, "the file ends before its picture does");
   }
+  picture->orientation = orientation;
   return picture;
 }
 

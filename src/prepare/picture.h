@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,25 @@ inline constexpr std::int64_t most_picture_pixels = std::int64_t{32} * 1024 * 10
 // read here holds uncompressed, with room to spare.
 inline constexpr std::uint64_t most_picture_file_bytes = std::uint64_t{256} * 1024 * 1024;
 
+// How a picture's pixels must be turned to be seen as the camera saw them: a JPEG's EXIF
+// Orientation, mirrored left to right first where it says so, then turned clockwise.
+struct Orientation {
+  bool mirrored = false;
+  int degrees = 0;  // 0, 90, 180 or 270
+  friend bool operator==(const Orientation&, const Orientation&) = default;
+};
+
 // Rows top first, 4 bytes a pixel: red, green, blue, alpha.
 struct Picture {
   std::int64_t width = 0;
   std::int64_t height = 0;
   std::vector<std::uint8_t> rgba;
+  Orientation orientation;  // as the file stores the pixels; see upright()
 };
+
+// The orientation that a JPEG's EXIF Orientation tag (1 to 8) gives; none for any other file,
+// or a tag that is missing or out of its range.
+Orientation exif_orientation(std::span<const std::uint8_t> file);
 
 struct PictureFault {
   enum class Reason {
@@ -37,6 +51,7 @@ struct PictureFault {
 
 // PNG, JPEG (baseline and progressive), GIF (its first frame), BMP, TGA and PNM (PPM and PGM).
 // The size is checked before the pixels are decoded. Takes the file's bytes, which it pads.
+// The pixels are as the file stores them, and orientation says how to see them.
 Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file);
 
 }  // namespace bmp2epd

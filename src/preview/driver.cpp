@@ -7,7 +7,9 @@
 
 #include "c_source/layout_reader.h"
 #include "c_source/reader.h"
+#include "planes/palette.h"
 #include "platform/output_file.h"
+#include "preview/command_line.h"
 #include "preview/messages.h"
 #include "preview/preview_bmp.h"
 #include "preview/preview_png.h"
@@ -37,48 +39,71 @@ std::optional<std::string> small_file_text(const NativeChar* path) {
   return text;
 }
 
+// The palette of the panel that a file is drawn for, or nothing once the line that says why
+// not is printed.
+std::optional<Palette> palette_for(LayoutKind kind, const PreviewCommand& command,
+                                   const preview::Console& console) {
+  const Palette ideal(kind);
+  if (!command.palette) return ideal;
+  auto measured = ideal.measured(*command.palette);
+  if (!measured) {
+    console.refused("--palette: " + measured.error());
+    return std::nullopt;
+  }
+  return *measured;
+}
+
 // A file that bmp2epd-layout wrote in one piece, drawn as its panel shows it; nothing where the
 // file is no such file, and the planes' reader's fault stands.
-std::optional<int> preview_layout(const NativeChar* source_path, const NativeChar* preview_path,
-                                  const preview::Console& console) {
-  const auto text = small_file_text(source_path);
+std::optional<int> preview_layout(const PreviewCommand& command, const preview::Console& console) {
+  const auto text = small_file_text(command.source);
   if (!text || !looks_like_a_layout_file(*text)) return std::nullopt;
   const auto layout = read_layout_source(*text);
   if (!layout) {
-    print_source_failure(console.stream(), source_path, layout.error());
+    print_source_failure(console.stream(), command.source, layout.error());
     return exit_failure;
   }
   console.layout_file(layout->kind, layout->ink);
-  if (same_file(source_path, preview_path)) {
-    console.preview_is_source(preview_path);
+  if (command.panel && *command.panel != layout->kind) {
+    console.panel_is_the_layouts(*command.panel, layout->kind);
     return exit_failure;
   }
-  return draw_preview(planes_as_the_panel_shows(*layout), preview_path, console.stream());
+  const auto palette = palette_for(layout->kind, command, console);
+  if (!palette) return exit_failure;
+  if (same_file(command.source, command.preview)) {
+    console.preview_is_source(command.preview);
+    return exit_failure;
+  }
+  return draw_preview(planes_as_the_panel_shows(*layout), *palette, command.preview,
+                      console.stream());
 }
 
-int preview_source(const NativeChar* source_path, const NativeChar* preview_path,
-                   const preview::Console& console) {
-  print_reading_source(console.stream(), source_path);
-  const auto planes = read_c_source_file(source_path);
+int preview_source(const PreviewCommand& command, const preview::Console& console) {
+  print_reading_source(console.stream(), command.source);
+  const auto planes = read_c_source_file(command.source);
   if (!planes) {
     // A file that is not bmp2epd's may be bmp2epd-layout's.
     if (planes.error().reason == SourceFault::Reason::not_such_a_source) {
-      if (const auto status = preview_layout(source_path, preview_path, console)) return *status;
+      if (const auto status = preview_layout(command, console)) return *status;
     }
-    print_source_failure(console.stream(), source_path, planes.error());
+    print_source_failure(console.stream(), command.source, planes.error());
     return exit_failure;
   }
+  const LayoutKind panel = command.panel.value_or(LayoutKind::planes);
+  const auto palette = palette_for(panel, command, console);
+  if (!palette) return exit_failure;
+  if (panel != LayoutKind::planes) console.drawn_for(panel);
   // Replacing the source with its own preview would lose it for good.
-  if (same_file(source_path, preview_path)) {
-    console.preview_is_source(preview_path);
+  if (same_file(command.source, command.preview)) {
+    console.preview_is_source(command.preview);
     return exit_failure;
   }
-  return draw_preview(*planes, preview_path, console.stream());
+  return draw_preview(*planes, *palette, command.preview, console.stream());
 }
 
 }  // namespace
 
-int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path,
+int draw_preview(const SourcePlanes& planes, const Palette& palette, const NativeChar* preview_path,
                  std::FILE* console_file) {
   const preview::Console console(console_file);
   const bool png = names_a_png(preview_path);
@@ -92,8 +117,9 @@ int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path,
     console.errno_line(output.error().error_number, Doing::opening_the_preview, preview_path);
     return exit_failure;
   }
-  Status<SystemError> written =
-      png ? write_preview_png(output->stream(), planes) : write_preview(output->stream(), planes);
+  const PreviewColours colours(palette);
+  Status<SystemError> written = png ? write_preview_png(output->stream(), planes, colours)
+                                    : write_preview(output->stream(), planes, colours);
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_preview, preview_path);
@@ -107,13 +133,19 @@ int run_preview(std::span<const NativeChar* const> args, std::FILE* console_file
   const preview::Console console(console_file);
   // exec may pass no arguments at all, not even a program name.
   const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
-  if (args.size() != 3) {
-    console.usage(program);
-    return exit_failure;
-  }
   // The planes take memory in proportion to the picture.
   try {
-    return preview_source(args[1], args[2], console);
+    const PreviewCommand command = read_preview_command(args.empty() ? args : args.subspan(1));
+    switch (command.action) {
+      case PreviewCommand::Action::usage: console.usage(program); return exit_failure;
+      case PreviewCommand::Action::help: console.help(program); return exit_success;
+      case PreviewCommand::Action::refused:
+        console.refused(command.refusal);
+        console.usage(program);
+        return exit_failure;
+      case PreviewCommand::Action::run: break;
+    }
+    return preview_source(command, console);
   } catch (const std::bad_alloc&) {
     console.out_of_memory();
     return exit_failure;

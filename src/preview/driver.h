@@ -6,13 +6,15 @@
 #include <span>
 
 #include "c_source/reader.h"
+#include "planes/palette.h"
 #include "platform/platform.h"
 
 namespace bmp2epd {
 
 // The steps after the source has been read: prints the picture's size and class counts to
-// console, then writes the preview; returns the exit status.
-int draw_preview(const SourcePlanes& planes, const NativeChar* preview_path, std::FILE* console);
+// console, then writes the preview in the colours of palette's panel; returns the exit status.
+int draw_preview(const SourcePlanes& planes, const Palette& palette, const NativeChar* preview_path,
+                 std::FILE* console);
 
 // Runs bmp2epd-preview on its argument vector (program name first), printing to console;
 // returns the exit status.

@@ -19,9 +19,38 @@ const char* doing_text(Doing doing) {
 void Console::usage(NativeStringView program_name) const {
   const PrintedText program(program_name);
   std::fprintf(out_, "Usage:\n");
-  std::fprintf(out_, "  %.*s [grey2bpp_and_red1bpp] [preview]\n", program.size(), program.data());
-  std::fprintf(out_, "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n");
-  std::fprintf(out_, "  [preview] is 24-bit BMP of what the panel shows\n");
+  std::fprintf(out_, "  %.*s [--for PANEL] [--palette COLOURS] [grey2bpp_and_red1bpp] [preview]\n",
+               program.size(), program.data());
+  std::fprintf(out_,
+               "  [grey2bpp_and_red1bpp] is C source written by bmp2epd, or by bmp2epd-layout "
+               "in one file\n");
+  std::fprintf(out_,
+               "  [preview] is a 24-bit BMP of what the panel shows, or a PNG where its name "
+               "ends in .png\n");
+}
+
+void Console::help(NativeStringView program_name) const {
+  usage(program_name);
+  std::fprintf(out_, "Options:\n");
+  std::fprintf(out_,
+               "  --for PANEL        the panel that bmp2epd-prepare prepared the planes "
+               "for: planes (the default), bwr, bw or grey4\n");
+  std::fprintf(out_,
+               "  --palette COLOURS  the colours that the panel really shows, every one of "
+               "them, such as white=#e8e4d8,black=#262626,red=#b4302c\n");
+}
+
+void Console::refused(const std::string& why) const {
+  std::fprintf(out_, "Error: %s\n", why.c_str());
+}
+
+void Console::drawn_for(LayoutKind panel) const {
+  std::fprintf(out_, "Drawn as the %s panel shows the planes.\n", layout_name(panel));
+}
+
+void Console::panel_is_the_layouts(LayoutKind asked, LayoutKind layout) const {
+  std::fprintf(out_, "Error: --for %s: the file is for the %s panel, which it is drawn for\n",
+               layout_name(asked), layout_name(layout));
 }
 
 void Console::layout_file(LayoutKind kind, int ink) const {

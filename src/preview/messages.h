@@ -20,6 +20,14 @@ class Console {
 
   // The four usage lines with the program name as it was invoked.
   void usage(NativeStringView program_name) const;
+  // The usage lines and what each option does.
+  void help(NativeStringView program_name) const;
+  // What is wrong with the command line.
+  void refused(const std::string& why) const;
+  // The planes are drawn as that panel shows them.
+  void drawn_for(LayoutKind panel) const;
+  // --for names another panel than the layout file's.
+  void panel_is_the_layouts(LayoutKind asked, LayoutKind layout) const;
   // The file is bmp2epd-layout's, in that layout and with that ink.
   void layout_file(LayoutKind kind, int ink) const;
   void preview_is_source(NativeStringView preview_path) const;

@@ -14,17 +14,7 @@ namespace bmp2epd {
 
 namespace {
 
-// By grey level.
-constexpr std::array<Rgb, 4> grey_colours = {white_colour, mid_grey_colour, dark_grey_colour,
-                                             black_colour};
-
-// Four pixels at a time: a grey byte and the four red bits of the same pixels, the leftmost in
-// the highest bit, give the pixels' colours and how many of them fall in each class.
-struct FourPixels {
-  std::array<std::uint8_t, 3 * pixels_a_group> bgr{};
-  std::uint64_t counts = 0;  // white, mid grey, dark and red, 16 bits each from the lowest
-};
-
+// A group's class counts: white, mid grey, dark and red, 16 bits each from the lowest.
 constexpr unsigned count_bits = 16;
 
 // A pixel's place among the counts: white, mid grey, dark or red.
@@ -32,31 +22,46 @@ constexpr std::size_t class_index(unsigned level, bool is_red) {
   return is_red ? 3 : level == 0 ? 0 : level == 1 ? 1 : 2;
 }
 
-constexpr FourPixels four_pixels_of(const std::array<PlanePixel, pixels_a_group>& pixels) {
-  FourPixels four;
-  for (std::size_t k = 0; k < pixels_a_group; ++k) {
-    const Rgb colour = pixels[k].red ? red_colour : grey_colours[pixels[k].level];
-    four.bgr[3 * k] = colour.b;
-    four.bgr[3 * k + 1] = colour.g;
-    four.bgr[3 * k + 2] = colour.r;
-    four.counts += std::uint64_t{1} << (count_bits * class_index(pixels[k].level, pixels[k].red));
+constexpr std::uint64_t counts_of(const std::array<PlanePixel, pixels_a_group>& pixels) {
+  std::uint64_t counts = 0;
+  for (const PlanePixel& pixel : pixels) {
+    counts += std::uint64_t{1} << (count_bits * class_index(pixel.level, pixel.red));
   }
-  return four;
+  return counts;
 }
 
-constexpr std::array<FourPixels, group_indexes> make_four_pixel_table() {
-  std::array<FourPixels, group_indexes> table{};
-  fill_group_table(table, four_pixels_of);
+constexpr std::array<std::uint64_t, group_indexes> make_count_table() {
+  std::array<std::uint64_t, group_indexes> table{};
+  fill_group_table(table, counts_of);
   return table;
 }
 
-constexpr auto four_pixel_table = make_four_pixel_table();
+constexpr auto count_table = make_count_table();
 
 std::uint64_t stride_of(const SourcePlanes& planes) {
   return rgb24_stride(static_cast<std::uint64_t>(planes.width));
 }
 
 }  // namespace
+
+PreviewColours::PreviewColours(const Palette& palette)
+    : tables_(std::make_unique<std::array<std::array<Group, group_indexes>, 2>>()) {
+  for (std::size_t row_parity = 0; row_parity < 2; ++row_parity) {
+    fill_group_table((*tables_)[row_parity],
+                     [&](const std::array<PlanePixel, pixels_a_group>& pixels) {
+                       Group bgr{};
+                       for (std::size_t k = 0; k < pixels_a_group; ++k) {
+                         // The group starts at an x that is a multiple of four: x + y is odd as k +
+                         // y is.
+                         const Rgb colour = palette.shown(pixels[k], (k + row_parity) % 2 != 0);
+                         bgr[3 * k] = colour.b;
+                         bgr[3 * k + 1] = colour.g;
+                         bgr[3 * k + 2] = colour.r;
+                       }
+                       return bgr;
+                     });
+  }
+}
 
 ClassCounts count_classes(const SourcePlanes& planes) {
   const auto width = static_cast<std::size_t>(planes.width);
@@ -75,7 +80,7 @@ ClassCounts count_classes(const SourcePlanes& planes) {
     std::uint64_t packed = 0;
     std::size_t in_batch = 0;
     planes.for_each_group(y, whole / pixels_a_group, [&](std::size_t, std::size_t index) {
-      packed += four_pixel_table[index].counts;
+      packed += count_table[index];
       if (++in_batch == groups_a_batch) {
         add_batch(packed);
         in_batch = 0;
@@ -92,12 +97,13 @@ ClassCounts count_classes(const SourcePlanes& planes) {
   return {counts[0], counts[1], counts[2], counts[3]};
 }
 
-void draw_row_bgr(const SourcePlanes& planes, std::size_t y, std::span<std::uint8_t> row) {
+void draw_row_bgr(const SourcePlanes& planes, const PreviewColours& colours, std::size_t y,
+                  std::span<std::uint8_t> row) {
   const auto width = static_cast<std::size_t>(planes.width);
   const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
   planes.for_each_group(y, groups, [&](std::size_t g, std::size_t index) {
-    const FourPixels& four = four_pixel_table[index];
-    std::memcpy(row.data() + 3 * pixels_a_group * g, four.bgr.data(), four.bgr.size());
+    const PreviewColours::Group& four = colours.group(index, y);
+    std::memcpy(row.data() + 3 * pixels_a_group * g, four.data(), four.size());
   });
 }
 
@@ -106,7 +112,8 @@ bool fits_a_bmp(const SourcePlanes& planes) {
          std::numeric_limits<std::uint32_t>::max() - rgb24_headers_bytes;
 }
 
-Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
+Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes,
+                                  const PreviewColours& colours) {
   const std::uint64_t stride = stride_of(planes);
   const auto height = static_cast<std::size_t>(planes.height);
   const auto width = static_cast<std::size_t>(planes.width);
@@ -123,7 +130,7 @@ Status<SystemError> write_preview(std::FILE* out, const SourcePlanes& planes) {
       const std::size_t y = height - 1 - stored;  // the file's first row is the picture's bottom
       std::uint8_t* out_row = piece.data() + i * row_bytes;
       // Groups of four; the last one may spill into the padding, which is then cleared.
-      draw_row_bgr(planes, y, std::span(out_row, 3 * width + row_slack));
+      draw_row_bgr(planes, colours, y, std::span(out_row, 3 * width + row_slack));
       std::fill(out_row + 3 * width, out_row + row_bytes, std::uint8_t{0});
     }
     if (auto written = write_all(out, std::span(piece.data(), rows * row_bytes)); !written) {

@@ -123,7 +123,8 @@ bool fits_a_png(const SourcePlanes& planes) {
          3 * static_cast<std::uint64_t>(planes.width) + 1 <= most_png_size;
 }
 
-Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes) {
+Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes,
+                                      const PreviewColours& colours) {
   const auto width = static_cast<std::size_t>(planes.width);
   const auto height = static_cast<std::size_t>(planes.height);
   if (auto written = write_all(out, png_signature); !written) return written;
@@ -137,7 +138,7 @@ Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes
   ImageData data(out, row_bytes * height);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(row_bytes) + row_slack);
   for (std::size_t y = 0; y < height; ++y) {
-    draw_row_bgr(planes, y, std::span(row).subspan(1));
+    draw_row_bgr(planes, colours, y, std::span(row).subspan(1));
     row[0] = 0;  // no filter
     for (std::size_t x = 0; x < width; ++x) std::swap(row[1 + 3 * x], row[3 + 3 * x]);
     if (auto added = data.add(std::span(row).first(static_cast<std::size_t>(row_bytes))); !added) {

@@ -6,6 +6,7 @@
 
 #include "c_source/reader.h"
 #include "platform/platform.h"
+#include "preview/preview_bmp.h"
 
 namespace bmp2epd {
 
@@ -16,6 +17,7 @@ bool names_a_png(NativeStringView path);
 bool fits_a_png(const SourcePlanes& planes);
 
 // Writes the whole file, a row at a time: memory does not grow with the picture.
-Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes);
+Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes,
+                                      const PreviewColours& colours);
 
 }  // namespace bmp2epd

@@ -57,9 +57,24 @@ const std::string failed_load = "Error reading/processing the BMP.\n";
 
 std::string preview_usage() {
   return "Usage:\n  " + preview_program_name() +
-         " [grey2bpp_and_red1bpp] [preview]\n"
-         "  [grey2bpp_and_red1bpp] is C source written by bmp2epd\n"
-         "  [preview] is 24-bit BMP of what the panel shows\n";
+         " [--for PANEL] [--palette COLOURS] [grey2bpp_and_red1bpp] [preview]\n"
+         "  [grey2bpp_and_red1bpp] is C source written by bmp2epd, or by bmp2epd-layout in one "
+         "file\n"
+         "  [preview] is a 24-bit BMP of what the panel shows, or a PNG where its name ends in "
+         ".png\n";
+}
+
+std::string preview_help() {
+  return preview_usage() +
+         "Options:\n"
+         "  --for PANEL        the panel that bmp2epd-prepare prepared the planes for: planes "
+         "(the default), bwr, bw or grey4\n"
+         "  --palette COLOURS  the colours that the panel really shows, every one of them, such "
+         "as white=#e8e4d8,black=#262626,red=#b4302c\n";
+}
+
+std::string preview_drawn_for_line(const std::string& panel) {
+  return "Drawn as the " + panel + " panel shows the planes.\n";
 }
 
 std::string preview_reading_line(const Shown& source) {

@@ -36,6 +36,10 @@ extern const std::string failed_load;
 
 // bmp2epd-preview
 std::string preview_usage();
+// The usage and the options, as --help gives them.
+std::string preview_help();
+// The line for --for with a panel other than the planes'.
+std::string preview_drawn_for_line(const std::string& panel);
 std::string preview_reading_line(const Shown& source);
 std::string source_error_line(int error, const Shown& source);
 std::string source_fault_line(const Shown& source, std::int64_t line, const std::string& message);
