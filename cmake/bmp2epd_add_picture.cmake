@@ -1,8 +1,10 @@
 # bmp2epd_add_picture(<target> <name> <picture>
 #                     [SIZE <width>x<height>] [FIT | CONTAIN] [ROTATE 0|90|180|270]
-#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PREVIEW] [COMPRESS]
+#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PALETTE <colours>]
+#                     [PREVIEW] [COMPRESS]
 #                     [LAYOUT bwr|bw|grey4 [INK 0|1] [MID checker|white|black]
-#                                          [RED black|dark-grey|white] [PAD <n>]] ...)
+#                                          [RED black|dark-grey|white] [PAD <n>]
+#                                          [PALETTE <colours>]] ...)
 #
 # Converts the picture with bmp2epd at build time, again whenever the picture, an option or a
 # tool changes, and adds to <target> the unit and the header <name>.h that bmp2epd-layout
@@ -13,10 +15,14 @@
 # options that follow it, in a unit and a header of its own that <name>.h includes.
 # Whether a picture is prepared with bmp2epd-prepare is decided when it is converted: a picture
 # that is not a 24-bit BMP, or one given ROTATE, DITHER, FIT or CONTAIN, is: filled to SIZE, the
-# panel's (or with CONTAIN fitted inside it), in the colours of PANEL, or else of the one LAYOUT
-# given (the planes' four where there are several or none). PREVIEW writes <name>-preview.bmp
-# beside the header with bmp2epd-preview, and for each layout <name>_<layout>-preview.bmp, what
-# its panel shows. COMPRESS compresses the rows of the planes and of every layout: the same row
+# panel's (or with CONTAIN fitted inside it), and put into each panel's colours, once for the
+# planes, in the colours of PANEL, or else of the one LAYOUT given (the planes' four where there
+# are several or none), and once for each LAYOUT whose panel differs, in its own. PALETTE gives
+# the colours that the panel really shows, "white=#e8e4d8,black=#262626,red=#b4302c", for
+# dithering to aim at: given before any LAYOUT, for the planes' panel and every layout that has
+# none of its own; given after a LAYOUT, for that layout's panel. PREVIEW writes
+# <name>-preview.bmp beside the header with bmp2epd-preview, what the planes' panel shows, and for
+# each layout <name>_<layout>-preview.bmp, what its panel shows. COMPRESS compresses the rows of the planes and of every layout: the same row
 # functions read them (the pixel functions are not there), and the target links bmp2epd_unpack,
 # the decoder, which the project compiles once however many pictures it holds.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
@@ -35,6 +41,11 @@ set(_bmp2epd_longest_file_name 255)
 set(_bmp2epd_c_library_headers assert complex ctype errno fenv float inttypes iso646 limits
     locale math setjmp signal stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib
     stdnoreturn string tgmath threads time uchar wchar wctype)
+
+# A palette's shape: colours by name, each "=#" and hex digits.
+set(_bmp2epd_palette_pattern "^[a-z-]+=#[0-9A-Fa-f]+(,[a-z-]+=#[0-9A-Fa-f]+)*$")
+set(_bmp2epd_palette_words
+    "<colour>=#rrggbb,..., such as white=#e8e4d8,black=#262626,red=#b4302c")
 
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 
@@ -79,6 +90,9 @@ function(_bmp2epd_check_layout call kind option value)
       set(allowed "^(black|dark-grey|white)$" "black, dark-grey or white")
     endif()
     set(takers bw grey4)
+  elseif(option STREQUAL "PALETTE")
+    set(allowed "${_bmp2epd_palette_pattern}" "${_bmp2epd_palette_words}")
+    set(takers bwr bw grey4)
   else()
     set(allowed "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$" "a whole number from 1 to 65536")
     set(takers bwr bw grey4)
@@ -102,6 +116,8 @@ function(bmp2epd_add_picture target name picture)
   set(picture_flags FIT CONTAIN PREVIEW COMPRESS)
   set(picture_values SIZE ROTATE DITHER PANEL)
   set(layout_values INK MID RED PAD)
+  # PALETTE is the picture's before the first LAYOUT, and its layout's after one.
+  list(APPEND layout_values PALETTE)
   set(keywords ${picture_flags} ${picture_values} LAYOUT ${layout_values})
   set(layouts "")
   set(pending "")
@@ -130,7 +146,8 @@ function(bmp2epd_add_picture target name picture)
           list(APPEND layout_${current}_given ${option})
         endforeach()
         set(pending "")
-      elseif(expecting IN_LIST picture_values)
+      elseif(expecting IN_LIST picture_values OR
+             (expecting STREQUAL "PALETTE" AND current STREQUAL ""))
         if(DEFINED opt_${expecting})
           message(FATAL_ERROR "${call}${expecting} is given twice")
         endif()
@@ -239,6 +256,10 @@ function(bmp2epd_add_picture target name picture)
   if(DEFINED opt_PANEL AND NOT opt_PANEL MATCHES "^(planes|bwr|bw|grey4)$")
     message(FATAL_ERROR "${call}PANEL ${opt_PANEL} is not planes, bwr, bw or grey4")
   endif()
+  # Which colours a panel has is bmp2epd-prepare's to say, when the picture is prepared.
+  if(DEFINED opt_PALETTE AND NOT opt_PALETTE MATCHES "${_bmp2epd_palette_pattern}")
+    message(FATAL_ERROR "${call}PALETTE ${opt_PALETTE} is not ${_bmp2epd_palette_words}")
+  endif()
   foreach(kind IN LISTS layouts)
     foreach(option IN LISTS layout_${kind}_given)
       _bmp2epd_check_layout("${call}" ${kind} ${option} "${layout_${kind}_${option}}")
@@ -342,6 +363,10 @@ function(bmp2epd_add_picture target name picture)
   endif()
   set(byproducts ${headers} "${folder}/${name}.planes" "${folder}/${name}.picture"
                  "${folder}/${name}.bmp" "${status}")
+  # A layout whose panel differs from the planes' is prepared and converted for it on its own.
+  foreach(kind IN LISTS layouts)
+    list(APPEND byproducts "${folder}/${name}_${kind}.bmp" "${folder}/${name}_${kind}.planes")
+  endforeach()
   if(opt_PREVIEW)
     list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
@@ -363,19 +388,26 @@ function(bmp2epd_add_picture target name picture)
   set(layout_options_text "")
   foreach(kind IN LISTS layouts)
     set(words "")
+    # A layout's panel shows the picture's palette unless it has one of its own.
+    set(layout_palette "${opt_PALETTE}")
     foreach(option IN LISTS layout_${kind}_given)
+      if(option STREQUAL "PALETTE")
+        set(layout_palette "${layout_${kind}_${option}}")
+        continue()
+      endif()
       string(TOLOWER "${option}" flag)
       list(APPEND words "--${flag}" "${layout_${kind}_${option}}")
     endforeach()
     string(JOIN "|" words ${words})
-    list(APPEND layout_arguments "-DLAYOUT_OPTIONS_${kind}=${words}")
-    string(APPEND layout_options_text "layout ${kind}=${words}\n")
+    list(APPEND layout_arguments "-DLAYOUT_OPTIONS_${kind}=${words}"
+                "-DLAYOUT_PALETTE_${kind}=${layout_palette}")
+    string(APPEND layout_options_text "layout ${kind}=${words} palette=${layout_palette}\n")
   endforeach()
   string(JOIN "|" layouts_argument ${layouts})
 
   # What the conversion depends on besides its files: a change of an option converts again.
   string(JOIN "\n" options "picture=${picture}" "link=${link_prefix}" "size=${opt_SIZE}"
-         "fit=${opt_FIT}" "contain=${opt_CONTAIN}" "panel=${panel}"
+         "fit=${opt_FIT}" "contain=${opt_CONTAIN}" "panel=${panel}" "palette=${opt_PALETTE}"
          "rotate=${opt_ROTATE}" "dither=${opt_DITHER}"
          "preview=${opt_PREVIEW}" "compress=${opt_COMPRESS}" "unit=${unit_suffix}"
          "${layout_options_text}")
@@ -390,7 +422,8 @@ function(bmp2epd_add_picture target name picture)
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
     COMMAND "${CMAKE_COMMAND}" ${tools} "-DNAME=${name}" "-DPICTURE=${picture}"
             "-DFOLDER=${folder}" "-DUNIT_SUFFIX=${unit_suffix}" "-DSTATUS=${status}"
-            "-DPANEL=${panel}" "-DSIZE=${opt_SIZE}" "-DFIT=${opt_FIT}" "-DCONTAIN=${opt_CONTAIN}"
+            "-DPANEL=${panel}" "-DPALETTE=${opt_PALETTE}" "-DSIZE=${opt_SIZE}"
+            "-DFIT=${opt_FIT}" "-DCONTAIN=${opt_CONTAIN}"
             "-DROTATE=${opt_ROTATE}" "-DDITHER=${opt_DITHER}" "-DLAYOUTS=${layouts_argument}"
             "-DLINK_PREFIX=${link_prefix}" "-DCOMPRESS=${opt_COMPRESS}"
             ${layout_arguments} -P "${script}"

@@ -14,6 +14,7 @@
 #if defined(BMP2EPD_PREPARED)
 #include "logo.h"
 #include "photo.h"
+#include "photo_grey4.h"
 #endif
 
 typedef unsigned char (*PixelReader)(unsigned int x, unsigned int y);
@@ -174,6 +175,12 @@ int main(void) {
        badge_grey4_read_grey_row, 0},
       {"panel_bw", PANEL_BW_HEIGHT_PIXELS, PANEL_BW_WIDTH_BYTES, panel_bw_read_black_row, 0},
       {"small_bw", SMALL_BW_HEIGHT_PIXELS, SMALL_BW_WIDTH_BYTES, small_bw_read_black_row, 0},
+#if defined(BMP2EPD_PREPARED)
+      {"photo_bwr", PHOTO_BWR_HEIGHT_PIXELS, PHOTO_BWR_WIDTH_BYTES, photo_bwr_read_black_row,
+       photo_bwr_read_red_row},
+      {"photo_grey4", PHOTO_GREY4_HEIGHT_PIXELS, PHOTO_GREY4_WIDTH_BYTES,
+       photo_grey4_read_grey_row, 0},
+#endif
   };
   unsigned int i;
   for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) show(&pictures[i]);
