@@ -103,8 +103,6 @@ Result<Palette, std::string> Palette::measured(std::string_view text) const {
   return palette;
 }
 
-bool Palette::has_red() const { return kind_ == LayoutKind::planes || kind_ == LayoutKind::bwr; }
-
 bool Palette::is_ideal() const {
   const auto ideal = ideal_colours(kind_);
   return std::equal(ideal.begin(), ideal.end(), colours().begin(),

@@ -41,8 +41,6 @@ class Palette {
 
   LayoutKind kind() const { return kind_; }
   std::span<const PanelColour> colours() const { return std::span(colours_).first(count_); }
-  // Whether the panel shows red: the planes' and bwr.
-  bool has_red() const;
   // Every colour as an ideal panel shows it.
   bool is_ideal() const;
 

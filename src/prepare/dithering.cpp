@@ -88,7 +88,7 @@ class ErrorRows {
 // The palette's colours as the loop compares pixels with them.
 class Targets {
  public:
-  explicit Targets(const Palette& palette) : has_red_(palette.has_red()) {
+  explicit Targets(const Palette& palette) {
     const auto& linear = linear_table();
     for (const PanelColour& colour : palette.colours()) {
       const float r = linear[colour.shown.r];
@@ -109,7 +109,7 @@ class Targets {
     }
   }
 
-  bool has_red() const { return has_red_; }
+  bool has_red() const { return red_.has_value(); }
   const Tone& tone(std::size_t i) const { return tones_[i]; }
 
   // Kept within what the panel shows, so that an error that no colour can make up for does
@@ -118,10 +118,10 @@ class Targets {
     return {std::clamp(want.y, least_.y, most_.y), std::clamp(want.red, least_.red, most_.red)};
   }
 
-  // How much red ink a colour asks for: its redness, in proportion to its chroma beside the
+  // How much red ink a colour of that redness asks for: in proportion to its chroma beside the
   // panel's red.
-  float red_ink_of(const Lab& colour) const {
-    return std::min(1.0F, redness_of(colour) * std::hypot(colour.a, colour.b) / red_chroma_);
+  float red_ink_of(const Lab& colour, float redness) const {
+    return std::min(1.0F, redness * std::hypot(colour.a, colour.b) / red_chroma_);
   }
 
   std::size_t nearest_tone(Tone want, bool red_allowed) const {
@@ -138,7 +138,7 @@ class Targets {
   std::size_t nearest_lab(const Lab& want, bool red_allowed) const {
     return nearest(
         [&](std::size_t i) {
-          if (!has_red_) return (want.l - labs_[i].l) * (want.l - labs_[i].l);
+          if (!red_) return (want.l - labs_[i].l) * (want.l - labs_[i].l);
           return distance_squared(want, labs_[i]);
         },
         red_allowed);
@@ -157,7 +157,6 @@ class Targets {
     return best;
   }
 
-  bool has_red_;
   std::vector<Tone> tones_;
   std::vector<Lab> labs_;
   std::optional<std::size_t> red_;
@@ -238,13 +237,15 @@ PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Di
       const auto at = static_cast<std::size_t>(y * picture.width + x);
       const auto [r, g, b] = on_white(&picture.rgba[at * 4]);
       const Lab lab = needs_lab ? lab_of_linear(r, g, b) : Lab{};
-      const bool red_allowed = targets.has_red() && redness_of(lab) > 0;
+      const float redness = targets.has_red() ? redness_of(lab) : 0.0F;
+      const bool red_allowed = redness > 0;
       if (shares.empty()) {
         out.indices[at] = static_cast<std::uint8_t>(targets.nearest_lab(lab, red_allowed));
         continue;
       }
       const Tone& spread = errors.at(x, 0);
-      const Tone source{luminance_of(r, g, b), red_allowed ? targets.red_ink_of(lab) : 0.0F};
+      const Tone source{luminance_of(r, g, b),
+                        red_allowed ? targets.red_ink_of(lab, redness) : 0.0F};
       const Tone want =
           targets.clamped({source.y + spread.y, red_allowed ? source.red + spread.red : 0.0F});
       const std::size_t chosen = targets.nearest_tone(want, red_allowed);
