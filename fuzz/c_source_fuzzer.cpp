@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (bmp2epd::fits_a_bmp(planes)) {
     // Built once: its tables take longer than most inputs do.
-    static const bmp2epd::PreviewColours colours(bmp2epd::Palette(bmp2epd::LayoutKind::planes));
+    static const bmp2epd::PreviewColours colours{bmp2epd::Palette{bmp2epd::LayoutKind::planes}};
     const bmp2epd::FilePtr sink(std::fopen("/dev/null", "wb"));
     if (!bmp2epd::write_preview(sink.get(), planes, colours).ok()) std::abort();
   }
