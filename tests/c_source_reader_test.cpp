@@ -128,7 +128,11 @@ const BadSource bad_sources[] = {
      "HEIGHT_PIXELS is not a whole number from 1 to 2147483647"},
     {"Grey_2BPP[6]", "Grey_2BPP[2147483647]", 7,
      "Grey_2BPP declares 2147483647 elements, but the macros give 6"},
-    {"Grey_2BPP[6]", "Grey_2BPP[2147483648]", 7, "Grey_2BPP has no element count"},
+    {"Grey_2BPP[6]", "Grey_2BPP[2147483648]", 7,
+     "Grey_2BPP's element count 2147483648 is not a whole number from 0 to 2147483647"},
+    {"Grey_2BPP[6]", "Grey_2BPP[0x1y]", 7,
+     "Grey_2BPP's element count 0x1y is not a whole number from 0 to 2147483647"},
+    {"Grey_2BPP[6]", "Grey_2BPP[]", 7, "Grey_2BPP has no element count"},
     // A quote of exactly 40 bytes is whole; one more and it is cut.
     {"{0x07,", "{" + std::string(40, 'Z') + ",", 8,
      "\"" + std::string(40, 'Z') + "\" in Grey_2BPP is not a byte"},

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "prepare/driver.h"
+#include "prepare/picture.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_pixels.h"
 #include "support/in_process.h"
@@ -368,7 +369,9 @@ TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
       {{"--rotate", "45", p, o}, "--rotate: 45 is not 0, 90, 180 or 270"},
       {{"--rotate", "090", p, o}, "--rotate: 090 is not 0, 90, 180 or 270"},
       {{"--size", "296", p, o}, "--size: 296 is not WIDTHxHEIGHT, such as 296x128"},
-      {{"--size", "0x128", p, o}, "--size: 0x128 is not WIDTHxHEIGHT, such as 296x128"},
+      {{"--size", "0x128", p, o}, "--size: 0x128 has no pixels: a panel is at least 1x1"},
+      {{"--size", "99999999999x1", p, o},
+       "--size: 99999999999x1 is wider than 2147483647 pixels, more than any picture has"},
       {{"--size", "20000x20000", p, o},
        "--size: 20000x20000 is more pixels than the 33554432 that a picture may have"},
       {{"--contain", p, o}, "--contain: fits the picture to --size, which is not given"},
@@ -381,7 +384,11 @@ TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
        "--palette: \"red\" is not a colour of the bw panel, which shows white and black"},
       {{"--palette", "white=#ffffff,black=#000000,red=#ff0000", p, o},
        "--palette: mid-grey is missing: the planes panel shows white, mid-grey, black and red"},
-      {{"--frame", p, o}, "The following argument was not expected: --frame"},
+      {{"--frame", p, o},
+       "the option --frame is not known (a file whose name begins with - goes after --)"},
+      {{"-s", "10x10", p, o},
+       "the option -s is not known (a file whose name begins with - goes after --)"},
+      {{"--rotate", "90", "--rotate", "90", p, o}, "--rotate is given twice"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.line);
@@ -443,8 +450,8 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
       {"filled.jpg", "Error: " + shown("filled.jpg") +
                          " cannot be decoded: a Huffman table holds more than 256 codes"},
       {"notes.txt", "Error: " + shown("notes.txt") +
-                        " is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, BMP, TGA "
-                        "or PNM)"},
+                        " is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, BMP, TGA, "
+                        "PPM or PGM)"},
       {"absent.png", "Error# 2: " + std::string(std::strerror(2)) +
                          " reading the picture: " + shown("absent.png")},
   };
@@ -464,6 +471,80 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
   EXPECT_EQ(bytes_of(png), whole);
 }
 
+// A file of a kind that is not read says what it is, from its first bytes; one that is damaged
+// says how in a few words of its own; one too large for its pixels is refused before it is read
+// to its end.
+TEST_F(PrepareTool, AFileThatIsNotReadSaysWhatItIs) {
+  write_file(out, std::string("the last good picture"));
+  const auto at = [&](const char* name) { return dir.path() / name; };
+  const auto shown = [&](const char* name) {
+    return "Error: \"" + at(name).string() + "\" ";
+  };
+  write_file(at("a.pbm"), std::string("P4\n8 1\n\xF0"));
+  write_file(at("a.pgm"), std::string("P2\n1 1\n255\n128\n"));
+  write_file(at("a.tiff"), std::string("II*\0\x08\0\0\0", 8));
+  write_file(at("a.ico"), std::string("\0\0\1\0\1\0", 6));
+  write_file(at("a.webp"), std::string("RIFF\x10\0\0\0WEBPVP8 ", 16));
+  write_file(at("a.svg"), std::string("\n  <svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  // A JPEG of more scans than an encoder writes: its frame header, then 101 empty scans.
+  std::string scans("\xFF\xD8\xFF\xC2\0\x0B\x08\0\x01\0\x01\x01\x01\x11\0", 15);
+  for (int i = 0; i <= bmp2epd::most_jpeg_scans; ++i) {
+    scans += std::string("\xFF\xDA\0\x08\x01\x01\0\0\0\0", 10);
+  }
+  write_file(at("scans.jpg"), scans + "\xFF\xD9");
+  // A small PNG, and then more than its pixels and other data can need.
+  write_png(at("small.png"), draw(8, 8, four_columns));
+  std::string padded = read_file(at("small.png"));
+  padded.append(bmp2epd::most_picture_extra_bytes + 1024, '\0');
+  write_file(at("padded.png"), padded);
+  const std::string formats = "(PNG, JPEG, GIF, BMP, TGA, PPM or PGM)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a.pbm", shown("a.pbm") + "is a PBM picture (1 bit a pixel), which bmp2epd-prepare does "
+                                 "not read " + formats},
+      {"a.pgm", shown("a.pgm") + "is a PGM picture in plain text, which bmp2epd-prepare does not "
+                                 "read " + formats},
+      {"a.tiff", shown("a.tiff") + "is a TIFF picture, which bmp2epd-prepare does not read " +
+                     formats},
+      {"a.ico", shown("a.ico") + "is an icon (ICO), which bmp2epd-prepare does not read " +
+                    formats},
+      {"a.webp", shown("a.webp") + "is a WebP picture, which bmp2epd-prepare does not read " +
+                     formats},
+      {"a.svg", shown("a.svg") + "is an SVG drawing, which bmp2epd-prepare does not read " +
+                    formats},
+      {"scans.jpg", shown("scans.jpg") + "cannot be decoded: it has more than 100 scans, more "
+                                         "than an encoder writes"},
+      {"padded.png", shown("padded.png") + "holds more bytes than a picture of 8 x 8 pixels "
+                                           "needs, beyond the 16777216 that its other data may "
+                                           "have"},
+  };
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    const auto run = run_prepare({at(name), out});
+    EXPECT_EQ(run.output, platform_text(line + "\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(out), "the last good picture");
+  }
+  // A file larger than any picture is refused by its size, without being read.
+  const fs::path huge = at("huge.png");
+  fs::copy_file(at("small.png"), huge);
+  fs::resize_file(huge, bmp2epd::most_picture_file_bytes + 1);
+  EXPECT_EQ(run_prepare({huge, out}).output,
+            platform_text(shown("huge.png") +
+                          "is larger than the 268435456 bytes that a picture may have\n"));
+  // BMP Suite's RLE-compressed BMP and its BMP that holds a PNG, in words of this program's.
+  const fs::path suite = BMP2EPD_BMPSUITE_DIR;
+  if (fs::exists(suite / "g" / "pal8rle.bmp")) {
+    EXPECT_EQ(run_prepare({suite / "g" / "pal8rle.bmp", out}).output,
+              platform_text("Error: \"" + (suite / "g" / "pal8rle.bmp").string() +
+                            "\" cannot be decoded: the BMP is compressed with RLE, which is not "
+                            "read: save it uncompressed\n"));
+    EXPECT_EQ(run_prepare({suite / "q" / "rgb24png.bmp", out}).output,
+              platform_text("Error: \"" + (suite / "q" / "rgb24png.bmp").string() +
+                            "\" cannot be decoded: the BMP holds a JPEG or PNG, which is not "
+                            "read: save it uncompressed\n"));
+  }
+}
+
 #ifndef _WIN32
 TEST_F(PrepareTool, EveryFormatGivesThePanelsColoursExactly) {
   const std::string python = python_with_pillow();
@@ -478,6 +559,7 @@ picture = Image.new("RGB", (32, 16))
 picture.putdata([colours[x // 8] for y in range(16) for x in range(32)])
 picture.save(f"{folder}/p.png")
 picture.save(f"{folder}/p.jpg", quality=95, subsampling=0)
+picture.save(f"{folder}/progressive.jpg", quality=95, subsampling=0, progressive=True)
 picture.save(f"{folder}/p.gif")
 picture.convert("P").save(f"{folder}/p8.bmp")
 picture.save(f"{folder}/p.tga")
@@ -488,7 +570,8 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
   ASSERT_TRUE(run_logged(python + " " + shell_quoted(script) + " " + shell_quoted(dir.path()),
                          dir.path() / "python.log"));
   for (const char* name :
-       {"p.png", "p.jpg", "p.gif", "p8.bmp", "p.tga", "p.ppm", "p.pgm", "p32.tga"}) {
+       {"p.png", "p.jpg", "progressive.jpg", "p.gif", "p8.bmp", "p.tga", "p.ppm", "p.pgm",
+        "p32.tga"}) {
     SCOPED_TRACE(name);
     const Picture got = prepared({dir.path() / name, out});
     ASSERT_EQ(got.width, 32);

@@ -287,6 +287,10 @@ struct Reader {
     next();
     const Token count = peek_past_line_ends();
     const auto declared = count.kind == Kind::number ? count_value(count.text) : std::nullopt;
+    if (count.kind == Kind::number && !declared) {
+      return fail(count.line, {array.name, "'s element count ", shown(count.text),
+                               " is not a whole number from 0 to 2147483647"});
+    }
     if (declared) next();
     if (!declared || !peek_past_line_ends().is(']')) {
       return fail(count.line, {array.name, " has no element count"});

@@ -249,8 +249,9 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   }
   command.unit.compress = compress;
   if (size_option->count() != 0) {
-    command.size = panel_size_of(size);
-    if (!command.size) return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");
+    const auto parsed_size = panel_size_of(size);
+    if (!parsed_size) return refused("--size: " + size + " " + parsed_size.error());
+    command.size = *parsed_size;
   }
   return command;
 }

@@ -1,5 +1,6 @@
 #include "layout/driver.h"
 
+#include <filesystem>
 #include <new>
 
 #include "layout/command_line.h"
@@ -30,21 +31,28 @@ bool write_header(const CommandLine& command, const LibraryLayout& layout,
       console.header_is_source(header_path);
       return false;
     }
-    if (command.unit.header == command.out || same_file(header_path, command.out.c_str())) {
+    if (same_path(header_path, command.out.c_str())) {
       console.header_is_unit(header_path);
       return false;
     }
     return true;
   };
   if (!is_another_file()) return false;
+  std::error_code error;
+  const bool existed = std::filesystem::exists(header_path, error);
   const auto written =
       replace_if_changed(header_path, unit_header_text(layout, command.options, command.unit));
   if (!written) {
     console.errno_line(written.error().error_number, Doing::writing_the_header, header_path);
     return false;
   }
-  // Two names of one file that did not exist before: the unit must not replace the header.
-  if (!is_another_file()) return false;
+  // Two names of one file that only a file system knows as one (a name in another case where
+  // case does not count): the unit must not replace the header, nor the header stay in its
+  // place.
+  if (!is_another_file()) {
+    if (!existed) std::filesystem::remove(header_path, error);
+    return false;
+  }
   console.wrote_header(header_path, *written);
   return true;
 }

@@ -89,13 +89,27 @@ std::optional<int> decimal_number(const std::string& text, int most) {
   return value;
 }
 
-std::optional<PanelSize> panel_size_of(const std::string& text) {
+Result<PanelSize, std::string> panel_size_of(const std::string& text) {
+  const std::string not_a_size = "is not WIDTHxHEIGHT, such as 296x128";
   const auto x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  const auto width = decimal_number(text.substr(0, x), std::numeric_limits<int>::max());
-  const auto height = decimal_number(text.substr(x + 1), std::numeric_limits<int>::max());
-  if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
-  return PanelSize{*width, *height};
+  if (x == std::string::npos) return not_a_size;
+  const std::string sides[] = {text.substr(0, x), text.substr(x + 1)};
+  std::int64_t values[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& side = sides[i];
+    if (side.empty() || !std::all_of(side.begin(), side.end(), is_digit) ||
+        (side[0] == '0' && side.size() > 1)) {
+      return not_a_size;
+    }
+    // More digits than any side can have are too many, whatever they are.
+    if (side.size() > 10 || std::stoll(side) > most_panel_side) {
+      return std::string(i == 0 ? "is wider" : "is taller") + " than " +
+             std::to_string(most_panel_side) + " pixels, more than any picture has";
+    }
+    values[i] = std::stoll(side);
+  }
+  if (values[0] == 0 || values[1] == 0) return std::string("has no pixels: a panel is at least 1x1");
+  return PanelSize{values[0], values[1]};
 }
 
 }  // namespace bmp2epd

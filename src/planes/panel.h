@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace bmp2epd {
 
 // A panel's kind, and the layout that its display libraries draw.
@@ -72,7 +74,11 @@ struct PanelSize {
 // is twenty to a person and sixteen to a C-style parser, so neither reading is taken.
 std::optional<int> decimal_number(const std::string& text, int most);
 
-// "<width>x<height>", each a decimal number from 1.
-std::optional<PanelSize> panel_size_of(const std::string& text);
+// The most pixels across or down a size may give: a C int's, which every tool counts in.
+inline constexpr std::int64_t most_panel_side = 2147483647;
+
+// "<width>x<height>", each a decimal number from 1 to most_panel_side; or what is wrong with it,
+// in words that follow the text ("is not WIDTHxHEIGHT, such as 296x128").
+Result<PanelSize, std::string> panel_size_of(const std::string& text);
 
 }  // namespace bmp2epd

@@ -59,4 +59,9 @@ Result<bool, SystemError> replace_if_changed(const NativeChar* path, std::string
 // or on Windows the same volume and file index.
 bool same_file(const NativeChar* a, const NativeChar* b);
 
+// Whether two paths name one file, existing or not: one file as same_file says, or one path once
+// each is made absolute with its dots and the links of its folders resolved; on Windows, where
+// names differ in case only, one file too. A program asks it before it writes two files.
+bool same_path(const NativeChar* a, const NativeChar* b);
+
 }  // namespace bmp2epd

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/output_file.h"
+
+#include <filesystem>
 #include "platform/output_file_system.h"
 #include "platform/system_call.h"
 
@@ -294,6 +296,21 @@ bool same_file(const NativeChar* a, const NativeChar* b) {
   struct stat second {};
   return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
+}
+
+bool same_path(const NativeChar* a, const NativeChar* b) {
+  if (same_file(a, b)) return true;
+  // Absolute first: weakly_canonical may leave a relative path to a file that does not exist as
+  // it is.
+  std::error_code error;
+  const auto resolved = [&](const NativeChar* path) {
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? absolute : std::filesystem::weakly_canonical(absolute, error).lexically_normal();
+  };
+  const auto first = resolved(a);
+  if (error) return false;
+  const auto second = resolved(b);
+  return !error && first == second;
 }
 
 }  // namespace bmp2epd

@@ -89,10 +89,9 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
   }
   command.options.rotate = *rotate_value;
   if (size_option->count() != 0) {
-    command.options.size = panel_size_of(size);
-    if (!command.options.size) {
-      return refused("--size: " + size + " is not WIDTHxHEIGHT, such as 296x128");
-    }
+    const auto parsed_size = panel_size_of(size);
+    if (!parsed_size) return refused("--size: " + size + " " + parsed_size.error());
+    command.options.size = *parsed_size;
     if (command.options.size->width * command.options.size->height > most_picture_pixels) {
       return refused("--size: " + size + " is more pixels than the " +
                      std::to_string(most_picture_pixels) + " that a picture may have");

@@ -21,32 +21,6 @@ using prepare::Doing;
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
-constexpr std::size_t read_piece_bytes = file_piece_bytes;
-
-struct FileBytes {
-  std::vector<std::uint8_t> bytes;
-  bool too_large = false;
-};
-
-// The whole file, in pieces: a pipe has no size to ask for first.
-Result<FileBytes, SystemError> read_picture_file(const NativeChar* path) {
-  auto file = open_file(path, OpenMode::read_binary);
-  if (!file) return file.error();
-  FileBytes read;
-  for (;;) {
-    const std::size_t had = read.bytes.size();
-    read.bytes.resize(had + read_piece_bytes);
-    const auto got = read_up_to(
-        file->get(), std::span(reinterpret_cast<char*>(read.bytes.data() + had), read_piece_bytes));
-    if (!got) return got.error();
-    read.bytes.resize(had + *got);
-    if (read.bytes.size() > most_picture_file_bytes) {
-      read.too_large = true;
-      return read;
-    }
-    if (*got == 0) return read;
-  }
-}
 
 // Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes, each pixel the
 // colour of the class that carries its panel colour.
@@ -79,16 +53,7 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
     console.output_is_picture(out_path);
     return exit_failure;
   }
-  auto file = read_picture_file(picture_path);
-  if (!file) {
-    console.errno_line(file.error().error_number, Doing::reading_the_picture, picture_path);
-    return exit_failure;
-  }
-  if (file->too_large) {
-    console.file_too_large(picture_path);
-    return exit_failure;
-  }
-  auto decoded = decode_picture(std::move(file->bytes));
+  auto decoded = read_picture(picture_path);
   if (!decoded) {
     console.picture_fault(picture_path, decoded.error());
     return exit_failure;

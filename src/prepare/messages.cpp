@@ -6,6 +6,9 @@ namespace bmp2epd::prepare {
 
 namespace {
 
+// The formats read, as the refusals name them.
+constexpr const char* read_formats = "PNG, JPEG, GIF, BMP, TGA, PPM or PGM";
+
 const char* doing_text(Doing doing) {
   switch (doing) {
     case Doing::reading_the_picture: return "reading the picture";
@@ -28,11 +31,31 @@ void Console::refused(const std::string& why) const {
 void Console::picture_fault(NativeStringView picture_path, const PictureFault& fault) const {
   const PrintedText picture(picture_path);
   switch (fault.reason) {
+    case PictureFault::Reason::cannot_read:
+      errno_line(fault.error_number, Doing::reading_the_picture, picture_path);
+      return;
+    case PictureFault::Reason::file_too_large:
+      if (fault.width == 0) {
+        std::fprintf(out_,
+                     "Error: \"%.*s\" is larger than the %" PRIu64
+                     " bytes that a picture may have\n",
+                     picture.size(), picture.data(), most_picture_file_bytes);
+        return;
+      }
+      std::fprintf(out_,
+                   "Error: \"%.*s\" holds more bytes than a picture of %" PRId64 " x %" PRId64
+                   " pixels needs, beyond the %" PRIu64 " that its other data may have\n",
+                   picture.size(), picture.data(), fault.width, fault.height,
+                   most_picture_extra_bytes);
+      return;
     case PictureFault::Reason::not_a_picture:
       std::fprintf(out_,
-                   "Error: \"%.*s\" is not a picture that bmp2epd-prepare reads (PNG, JPEG, GIF, "
-                   "BMP, TGA or PNM)\n",
-                   picture.size(), picture.data());
+                   "Error: \"%.*s\" is not a picture that bmp2epd-prepare reads (%s)\n",
+                   picture.size(), picture.data(), read_formats);
+      return;
+    case PictureFault::Reason::unread_format:
+      std::fprintf(out_, "Error: \"%.*s\" is %s, which bmp2epd-prepare does not read (%s)\n",
+                   picture.size(), picture.data(), fault.detail.c_str(), read_formats);
       return;
     case PictureFault::Reason::too_large:
       if (fault.width == 0) {
@@ -51,13 +74,6 @@ void Console::picture_fault(NativeStringView picture_path, const PictureFault& f
                    fault.detail.c_str());
       return;
   }
-}
-
-void Console::file_too_large(NativeStringView picture_path) const {
-  const PrintedText picture(picture_path);
-  std::fprintf(out_,
-               "Error: \"%.*s\" is larger than the %" PRIu64 " bytes that a picture may have\n",
-               picture.size(), picture.data(), most_picture_file_bytes);
 }
 
 void Console::output_is_picture(NativeStringView out_path) const {

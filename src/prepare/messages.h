@@ -23,7 +23,6 @@ class Console {
   // What is wrong with the command line, and where to read about it.
   void refused(const std::string& why) const;
   void picture_fault(NativeStringView picture_path, const PictureFault& fault) const;
-  void file_too_large(NativeStringView picture_path) const;
   void output_is_picture(NativeStringView out_path) const;
   void wrote(NativeStringView out_path, std::int64_t width, std::int64_t height,
              const PrepareOptions& options) const;
