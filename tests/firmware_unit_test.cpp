@@ -289,7 +289,13 @@ TEST_F(FirmwareUnit, WhatCannotBeWrittenGetsOneLineAndTheUsage) {
       {{"--size", "296", "planes", p, u},
        "Error: --size: 296 is not WIDTHxHEIGHT, such as 296x128"},
       {{"--size", "0x5", "planes", p, u},
-       "Error: --size: 0x5 is not WIDTHxHEIGHT, such as 296x128"},
+       "Error: --size: 0x5 has no pixels: a panel is at least 1x1"},
+      {{"--header", h, "--link-prefix", "__x", "planes", p, u},
+       "Error: --link-prefix: \"__x\" begins names that C keeps for itself: it begins with "
+       "\"_\""},
+      {{"--header", "string.h", "planes", p, u},
+       "Error: --header: string.h would hide the C library's <string.h> from the files beside "
+       "it: give the header another name"},
       {{"--ink", "0", "planes", p, u},
        "Error: --ink: the planes layout is bmp2epd's planes as they are"},
       {{"--pad", "8", "planes", p, u},
@@ -324,6 +330,10 @@ TEST_F(FirmwareUnit, AWrongSizeOrAHeaderInThePlacesOfOtherFilesWritesNothing) {
        "Error: the header is the C source: \"" + planes.string() + "\"\n"},
       {{"--header", unit, "bwr", planes, unit},
        "Error: the header is OUT, the unit: \"" + unit.string() + "\"\n"},
+      // The same path spelled two ways, neither of which names a file yet.
+      {{"--header", unit.parent_path() / "." / unit.filename(), "bwr", planes, unit},
+       "Error: the header is OUT, the unit: \"" +
+           (unit.parent_path() / "." / unit.filename()).string() + "\"\n"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.line);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <optional>
@@ -32,6 +33,16 @@ std::string reserved_because(const std::string& name) {
   if (name.find("__") != std::string::npos) return "it holds \"__\"";
   return "";
 }
+
+// The headers of the C library, which a picture's header of the same name would hide from every
+// file beside it that includes them: <string.h> is found in the file's own folder first where a
+// compiler is given that folder with -I, as Makefiles and the Arduino IDE do.
+constexpr std::array<std::string_view, 29> c_library_headers = {
+    "assert.h",   "complex.h",  "ctype.h",    "errno.h",       "fenv.h",    "float.h",
+    "inttypes.h", "iso646.h",   "limits.h",   "locale.h",      "math.h",    "setjmp.h",
+    "signal.h",   "stdalign.h", "stdarg.h",   "stdatomic.h",   "stdbool.h", "stddef.h",
+    "stdint.h",   "stdio.h",    "stdlib.h",   "stdnoreturn.h", "string.h",  "tgmath.h",
+    "threads.h",  "time.h",     "uchar.h",    "wchar.h",       "wctype.h"};
 
 // The file name of a path, without its folders and its extension.
 NativeStringView stem_of(NativeStringView path) {
@@ -228,6 +239,11 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     if (const auto fault = include_name_fault(header_name); !fault.empty()) {
       return refused("--header: the file name \"" + header_name + "\" " + fault);
     }
+    if (std::find(c_library_headers.begin(), c_library_headers.end(), header_name) !=
+        c_library_headers.end()) {
+      return refused("--header: " + header_name + " would hide the C library's <" + header_name +
+                     "> from the files beside it: give the header another name");
+    }
   }
   for (const auto& include : includes) {
     if (const auto fault = include_name_fault(include); !fault.empty()) {
@@ -241,6 +257,10 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     }
     if (!is_identifier(link_prefix)) {
       return refused("--link-prefix: \"" + link_prefix + "\" is not the start of a C identifier");
+    }
+    if (const auto why = reserved_because(link_prefix); !why.empty()) {
+      return refused("--link-prefix: \"" + link_prefix + "\" begins names that C keeps for itself: " +
+                     why);
     }
     command.unit.link_prefix = link_prefix;
   }

@@ -62,9 +62,10 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
   const NativeChar* out_path = command.out.c_str();
   const auto planes = read_planes_saying_why(console.stream(), planes_path);
   if (!planes) return exit_failure;
+  const bool unit = !command.unit.header.empty();
   // Replacing the planes with their own layout would lose them for good.
   if (same_file(planes_path, out_path)) {
-    console.layout_is_source(out_path);
+    console.layout_is_source(out_path, unit);
     return exit_failure;
   }
   const LibraryLayout layout(*planes, command.options);
@@ -73,11 +74,11 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     console.wrong_size(layout, *command.size);
     return exit_failure;
   }
-  const bool unit = !command.unit.header.empty();
   if (unit && !write_header(command, layout, console)) return exit_failure;
   auto output = OutputFile::open(out_path, OpenMode::write_text);
   if (!output) {
-    console.errno_line(output.error().error_number, Doing::opening_the_layout, out_path);
+    console.errno_line(output.error().error_number,
+                       unit ? Doing::opening_the_unit : Doing::opening_the_layout, out_path);
     return exit_failure;
   }
   UnitBytes bytes;  // of a unit, once written
@@ -96,7 +97,8 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
   }
   if (written) written = output->commit(RunEnd::finished);
   if (!written) {
-    console.errno_line(written.error().error_number, Doing::writing_the_layout, out_path);
+    console.errno_line(written.error().error_number,
+                       unit ? Doing::writing_the_unit : Doing::writing_the_layout, out_path);
     return exit_failure;
   }
   if (command.unit.compress) {

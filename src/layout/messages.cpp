@@ -10,6 +10,8 @@ const char* doing_text(Doing doing) {
   switch (doing) {
     case Doing::opening_the_layout: return "opening the layout file";
     case Doing::writing_the_layout: return "writing the layout file";
+    case Doing::opening_the_unit: return "opening the unit";
+    case Doing::writing_the_unit: return "writing the unit";
     case Doing::writing_the_header: return "writing the header";
   }
   return "";
@@ -37,10 +39,10 @@ void Console::refused(const std::string& why) const {
   std::fprintf(out_, "Error: %s\n", why.c_str());
 }
 
-void Console::layout_is_source(NativeStringView layout_path) const {
+void Console::layout_is_source(NativeStringView layout_path, bool unit) const {
   const PrintedText layout(layout_path);
-  std::fprintf(out_, "Error: the layout file is the C source: \"%.*s\"\n", layout.size(),
-               layout.data());
+  std::fprintf(out_, "Error: the %s is the C source: \"%.*s\"\n", unit ? "unit" : "layout file",
+               layout.size(), layout.data());
 }
 
 void Console::header_is_source(NativeStringView header_path) const {

@@ -11,7 +11,13 @@
 namespace bmp2epd::layout {
 
 // What a failed file operation was doing, for the errno line.
-enum class Doing { opening_the_layout, writing_the_layout, writing_the_header };
+enum class Doing {
+  opening_the_layout,
+  writing_the_layout,
+  opening_the_unit,
+  writing_the_unit,
+  writing_the_header
+};
 
 class Console {
  public:
@@ -22,7 +28,8 @@ class Console {
   // A line of its own: the help, the version, what is wrong with the command line.
   void text(const std::string& text) const;
   void refused(const std::string& why) const;
-  void layout_is_source(NativeStringView layout_path) const;
+  // unit: OUT is a unit (with --header), not a layout file.
+  void layout_is_source(NativeStringView layout_path, bool unit) const;
   void header_is_source(NativeStringView header_path) const;
   void header_is_unit(NativeStringView header_path) const;
   void wrong_size(const LibraryLayout& layout, const PanelSize& panel) const;

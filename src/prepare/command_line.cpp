@@ -49,7 +49,9 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
   std::string dither = "none";
   std::string palette;
   bool contain = false;
-  app.add_option("PICTURE", picture, "PNG, JPEG, GIF (its first frame), BMP, TGA or PNM")
+  app.add_option("PICTURE", picture,
+                 "PNG, JPEG, GIF (its first frame), BMP (not compressed with RLE), TGA, PPM or "
+                 "PGM")
       ->required();
   app.add_option("OUT", out, "the 24-bit BMP file to write")->required();
   auto* size_option =
