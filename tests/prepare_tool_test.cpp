@@ -463,6 +463,12 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(out), "the last good picture");
   }
+  // Never a BMP named as another format.
+  const auto misnamed = run_prepare({png, dir.path() / "out.png"});
+  EXPECT_EQ(misnamed.output,
+            platform_text("Error: \"" + (dir.path() / "out.png").string() +
+                          "\" is named .png, but is written as a 24-bit BMP: name it .bmp\n"));
+  EXPECT_EQ(misnamed.status, 1);
   // Never the picture itself.
   const auto same = run_prepare({png, png});
   EXPECT_EQ(same.output,

@@ -245,6 +245,15 @@ TEST_F(Preview, AWrongOptionIsOneLine) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(preview), "the last good preview");
   }
+  // A preview named as another picture format is refused before anything is read.
+  const fs::path jpeg = dir / "preview.jpg";
+  const auto misnamed = run_preview({source, jpeg});
+  EXPECT_EQ(misnamed.output,
+            platform_text("Error: the preview \"" + jpeg.string() +
+                          "\" is named .jpg, but is written as a BMP, or a PNG where its name ends "
+                          "in .png: name it .bmp or .png\n"));
+  EXPECT_EQ(misnamed.status, 1);
+  EXPECT_FALSE(fs::exists(jpeg));
   // After "--", a name that begins with dashes is a file.
   const auto run = run_preview({"--", "--for", preview});
   EXPECT_EQ(run.output, platform_text(preview_reading_line(fs::path("--for")) +

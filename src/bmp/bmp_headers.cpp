@@ -1,6 +1,7 @@
 #include "bmp/bmp_headers.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace bmp2epd {
@@ -150,6 +151,14 @@ std::optional<std::array<std::uint8_t, rgb24_headers_bytes>> rgb24_file_headers(
   std::copy(file_bytes.begin(), file_bytes.end(), bytes.begin());
   std::copy(info_bytes.begin(), info_bytes.end(), bytes.begin() + file_header_bytes);
   return bytes;
+}
+
+bool is_picture_extension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 27> extensions = {
+      "avif", "bmp", "dib", "gif", "heic", "heif", "ico",  "jp2",  "jpe",
+      "jpeg", "jpg", "jxl", "pam", "pbm",  "pdf",  "pgm",  "png",  "pnm",
+      "ppm",  "psd", "qoi", "svg", "tga",  "tif",  "tiff", "webp", "xpm"};
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
 }  // namespace bmp2epd

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <span>
 #include <variant>
 
@@ -112,5 +113,10 @@ enum class GeometryFault {
 
 // The geometry of a 24-bit picture, or why its header describes none.
 std::variant<Rgb24Geometry, GeometryFault> rgb24_geometry(const BITMAPINFOHEADER& header);
+
+// Whether a file name's extension (as extension_of gives it) is that of a picture format: a
+// program that writes one format refuses the others, since the file would not be what its
+// name says.
+bool is_picture_extension(std::string_view extension);
 
 }  // namespace bmp2epd

@@ -461,18 +461,6 @@ PackedArrays packed_arrays(const LibraryLayout& layout, const UnitOptions& unit)
 
 }  // namespace
 
-NativeStringView file_name_of(NativeStringView path) {
-  const auto folder_end = path.find_last_of(NativeStringView(
-#ifdef _WIN32
-      L"\\/:"
-#else
-      "/"
-#endif
-      ));
-  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
-  return path;
-}
-
 std::string include_name_fault(std::string_view name) {
   if (name.empty()) return "is empty";
   for (const char c : name) {

@@ -34,10 +34,6 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
                                           NativeStringView planes_path,
                                           const std::string& header_name, InstructionSet set);
 
-// A path's last part, without its folders: the name that the unit includes the header by, and
-// that the default names of the arrays are made of.
-NativeStringView file_name_of(NativeStringView path);
-
 // Why a name cannot stand between the quotes of an #include, or empty where it can.
 std::string include_name_fault(std::string_view name);
 

@@ -34,6 +34,20 @@ Status<SystemError> write_all(std::FILE* file, std::span<const std::uint8_t> byt
 
 const char* system_error_text(int error_number) { return std::strerror(error_number); }
 
+std::string extension_of(NativeStringView path) {
+  const NativeStringView name = file_name_of(path);
+  const auto dot = name.rfind(static_cast<NativeChar>('.'));
+  if (dot == NativeStringView::npos || dot == 0) return "";
+  std::string extension;
+  for (const NativeChar c : name.substr(dot + 1)) {
+    const auto code = static_cast<char32_t>(c);
+    extension += code >= 'A' && code <= 'Z' ? static_cast<char>(code - 'A' + 'a')
+                 : code < 0x80              ? static_cast<char>(code)
+                                            : '?';
+  }
+  return extension;
+}
+
 void print_errno_line(std::FILE* out, int error_number, const char* doing, NativeStringView path) {
   const PrintedText shown(path);
   std::fprintf(out, "Error# %d: %s %s: \"%.*s\"\n", error_number, system_error_text(error_number),

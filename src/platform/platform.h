@@ -90,6 +90,14 @@ std::string wide_to_8bit(std::wstring_view text);
 // The 8-bit text for a native string: wide_to_8bit on Windows; elsewhere the bytes pass through.
 std::string to_8bit(NativeStringView text);
 
+// A path's last part, without its folders: the name that a unit includes its header by, and
+// that default names are made of.
+NativeStringView file_name_of(NativeStringView path);
+
+// The extension of a path's file name, without its dot and in lower case (ASCII letters only);
+// empty where the name has none.
+std::string extension_of(NativeStringView path);
+
 // A native string as UTF-8, and back, for libraries that take UTF-8 text (an option parser): the
 // bytes themselves on POSIX; on Windows valid UTF-16 text comes back as it was.
 std::string native_to_utf8(NativeStringView text);

@@ -33,6 +33,12 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 
 std::string to_8bit(NativeStringView text) { return std::string(text); }
 
+NativeStringView file_name_of(NativeStringView path) {
+  const auto folder_end = path.rfind('/');
+  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
+  return path;
+}
+
 std::string native_to_utf8(NativeStringView text) { return std::string(text); }
 NativeString utf8_to_native(std::string_view text) { return NativeString(text); }
 

@@ -31,6 +31,13 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 
 std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
 
+NativeStringView file_name_of(NativeStringView path) {
+  // A drive's letter ends a folder part too: "C:name".
+  const auto folder_end = path.find_last_of(L"\\/:");
+  if (folder_end != NativeStringView::npos) path.remove_prefix(folder_end + 1);
+  return path;
+}
+
 std::string native_to_utf8(NativeStringView text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());

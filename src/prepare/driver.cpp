@@ -53,6 +53,12 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
     console.output_is_picture(out_path);
     return exit_failure;
   }
+  // A BMP named as a picture of another format would be misread.
+  if (const std::string extension = extension_of(out_path);
+      is_picture_extension(extension) && extension != "bmp" && extension != "dib") {
+    console.misnamed_output(out_path);
+    return exit_failure;
+  }
   auto decoded = read_picture(picture_path);
   if (!decoded) {
     console.picture_fault(picture_path, decoded.error());

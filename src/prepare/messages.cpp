@@ -76,6 +76,13 @@ void Console::picture_fault(NativeStringView picture_path, const PictureFault& f
   }
 }
 
+void Console::misnamed_output(NativeStringView out_path) const {
+  const PrintedText out(out_path);
+  const std::string extension = extension_of(out_path);
+  std::fprintf(out_, "Error: \"%.*s\" is named .%s, but is written as a 24-bit BMP: name it .bmp\n",
+               out.size(), out.data(), extension.c_str());
+}
+
 void Console::output_is_picture(NativeStringView out_path) const {
   const PrintedText out(out_path);
   std::fprintf(out_, "Error: the output is the picture: \"%.*s\"\n", out.size(), out.data());

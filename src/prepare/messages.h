@@ -24,6 +24,8 @@ class Console {
   void refused(const std::string& why) const;
   void picture_fault(NativeStringView picture_path, const PictureFault& fault) const;
   void output_is_picture(NativeStringView out_path) const;
+  // OUT's name says another picture format than the BMP that it is written as.
+  void misnamed_output(NativeStringView out_path) const;
   void wrote(NativeStringView out_path, std::int64_t width, std::int64_t height,
              const PrepareOptions& options) const;
   // A warning: the picture came out nearly all one colour.

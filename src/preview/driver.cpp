@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "bmp/bmp_headers.h"
 #include "c_source/layout_reader.h"
 #include "c_source/reader.h"
 #include "planes/palette.h"
@@ -129,6 +130,12 @@ int draw_preview(const SourcePlanes& planes, const Palette& palette, const Nativ
   return exit_success;
 }
 
+// A preview named as a picture of another format than it is written in would be misread.
+bool names_another_format(NativeStringView preview_path) {
+  const std::string extension = extension_of(preview_path);
+  return is_picture_extension(extension) && extension != "bmp" && extension != "png";
+}
+
 int run_preview(std::span<const NativeChar* const> args, std::FILE* console_file) {
   const preview::Console console(console_file);
   // exec may pass no arguments at all, not even a program name.
@@ -144,6 +151,10 @@ int run_preview(std::span<const NativeChar* const> args, std::FILE* console_file
         console.usage(program);
         return exit_failure;
       case PreviewCommand::Action::run: break;
+    }
+    if (names_another_format(command.preview)) {
+      console.misnamed_preview(command.preview);
+      return exit_failure;
     }
     return preview_source(command, console);
   } catch (const std::bad_alloc&) {

@@ -68,6 +68,15 @@ void Console::preview_is_source(NativeStringView preview_path) const {
                preview.data());
 }
 
+void Console::misnamed_preview(NativeStringView preview_path) const {
+  const PrintedText preview(preview_path);
+  const std::string extension = extension_of(preview_path);
+  std::fprintf(out_,
+               "Error: the preview \"%.*s\" is named .%s, but is written as a BMP, or a PNG where "
+               "its name ends in .png: name it .bmp or .png\n",
+               preview.size(), preview.data(), extension.c_str());
+}
+
 void Console::too_large(std::int32_t width, std::int32_t height) const {
   std::fprintf(out_, "Error: %d x %d pixels are too many for a BMP file\n", width, height);
 }

@@ -31,6 +31,8 @@ class Console {
   // The file is bmp2epd-layout's, in that layout and with that ink.
   void layout_file(LayoutKind kind, int ink) const;
   void preview_is_source(NativeStringView preview_path) const;
+  // The preview's name says another picture format than the BMP or PNG that it is written as.
+  void misnamed_preview(NativeStringView preview_path) const;
   void too_large(std::int32_t width, std::int32_t height) const;
   void size_and_counts(std::int32_t width, std::int32_t height, const ClassCounts& counts) const;
   void wrote_preview(NativeStringView preview_path) const;

@@ -105,17 +105,7 @@ class ImageData {
 
 }  // namespace
 
-bool names_a_png(NativeStringView path) {
-  constexpr std::string_view extension = ".png";
-  if (path.size() < extension.size()) return false;
-  const NativeStringView end = path.substr(path.size() - extension.size());
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    const auto c = static_cast<char32_t>(end[i]);
-    const auto lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-    if (lower != static_cast<char32_t>(extension[i])) return false;
-  }
-  return true;
-}
+bool names_a_png(NativeStringView path) { return extension_of(path) == "png"; }
 
 bool fits_a_png(const SourcePlanes& planes) {
   return static_cast<std::uint64_t>(planes.width) <= most_png_size &&
