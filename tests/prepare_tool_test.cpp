@@ -671,6 +671,47 @@ TEST_F(PrepareTool, EveryBmpSuiteFileIsOneLineOrAPicture) {
   EXPECT_GT(pictures, 40U);
 }
 
+// Every size that the pixel limit lets through is made, however far it stretches or shrinks the
+// picture along one side, and one pixel more is refused.
+TEST_F(PrepareTool, EverySizeUpToThePixelLimitIsMade) {
+  const fs::path dot = dir.path() / "dot.png";
+  write_png(dot, flat(1, 1, {128, 128, 128, 255}));
+  const struct {
+    const char* size;
+    std::int32_t width, height;
+  } made[] = {{"33554432x1", 33554432, 1}, {"1x33554432", 1, 33554432}};
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.size);
+    const auto run = prepare_in_process({"--size", m.size, dot, out});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The header's size, and the file's length for its rows.
+    const std::string head = read_file(out).substr(0, 26);
+    ASSERT_EQ(head.size(), 26U);
+    const auto le32 = [&](std::size_t at) {
+      return static_cast<std::int32_t>(static_cast<std::uint8_t>(head[at]) |
+                                       static_cast<std::uint8_t>(head[at + 1]) << 8 |
+                                       static_cast<std::uint8_t>(head[at + 2]) << 16 |
+                                       static_cast<std::uint8_t>(head[at + 3]) << 24);
+    };
+    EXPECT_EQ(le32(18), m.width);
+    EXPECT_EQ(le32(22), m.height);
+    EXPECT_EQ(fs::file_size(out), 54 + static_cast<std::uintmax_t>((3 * m.width + 3) / 4 * 4) *
+                                           static_cast<std::uintmax_t>(m.height));
+  }
+  for (const char* size : {"33554433x1", "1x33554433", "5793x5793"}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(prepare_in_process({"--size", size, dot, out}).output,
+              "Error: --size: " + std::string(size) +
+                  " is more pixels than the 33554432 that a picture may have (--help shows the "
+                  "options)\n");
+  }
+  // A side shrunk two hundred thousand times: averaged over boxes first, and still its grey.
+  const fs::path column = dir.path() / "column.pgm";
+  write_file(column, "P5\n1 200000\n255\n" + std::string(200000, '\x80'));
+  ASSERT_EQ(prepare_in_process({"--size", "1x1", column, out}).status, 0);
+  EXPECT_EQ(read_24bit_bmp(out)->at(0, 0), mid_grey);
+}
+
 // A phone's photo stored sideways is turned as its EXIF Orientation says, before --rotate: each
 // of the tag's eight values, in both byte orders.
 TEST_F(PrepareTool, APhotoIsTurnedAsItsCameraSaysFirst) {

@@ -1,5 +1,6 @@
 #include "prepare/colour_space.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bmp2epd {
@@ -35,6 +36,12 @@ const std::array<float, 256>& linear_table() {
 }
 
 float linear_of(std::uint8_t value) { return linear_table()[value]; }
+
+std::uint8_t srgb_of(float linear) {
+  const double v = std::clamp(static_cast<double>(linear), 0.0, 1.0);
+  const double c = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  return static_cast<std::uint8_t>(std::lround(c * 255));
+}
 
 Lab lab_of_linear(float r, float g, float b) {
   const float x = 0.4124F * r + 0.3576F * g + 0.1805F * b;

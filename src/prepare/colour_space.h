@@ -13,6 +13,9 @@ float linear_of(std::uint8_t value);
 // All 256 values at once, for the loops that look them up per pixel.
 const std::array<float, 256>& linear_table();
 
+// Linear light from 0 to 1 as the nearest sRGB channel value.
+std::uint8_t srgb_of(float linear);
+
 struct Lab {
   float l = 0;  // lightness, 0 black to 100 white
   float a = 0;  // green (below 0) to red (above 0)

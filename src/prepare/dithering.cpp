@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -63,24 +64,28 @@ std::span<const Share> shares_of(Dither dither) {
 class ErrorRows {
  public:
   static constexpr std::size_t margin = 2;
-  static constexpr std::size_t rows = 3;
+  // The current row and the two below it, or fewer where the picture has fewer.
+  static constexpr std::int64_t most_rows = 3;
 
-  explicit ErrorRows(std::int64_t width)
-      : width_(static_cast<std::size_t>(width) + 2 * margin), errors_(rows * width_) {}
+  ErrorRows(std::int64_t width, std::int64_t height)
+      : width_(static_cast<std::size_t>(width) + 2 * margin),
+        rows_(static_cast<std::size_t>(std::min<std::int64_t>(height, most_rows))),
+        errors_(rows_ * width_) {}
 
   // The error waiting at pixel x of the row dy rows below the current one.
   Tone& at(std::int64_t x, int dy) {  // NOLINT(bugprone-easily-swappable-parameters)
-    const auto row = (first_ + static_cast<std::size_t>(dy)) % rows;
+    const auto row = (first_ + static_cast<std::size_t>(dy)) % rows_;
     return errors_[row * width_ + static_cast<std::size_t>(x) + margin];
   }
   // The row below becomes the current one; the one it leaves is cleared for two rows down.
   void next_row() {
     std::fill_n(errors_.begin() + static_cast<std::ptrdiff_t>(first_ * width_), width_, Tone{});
-    first_ = (first_ + 1) % rows;
+    first_ = (first_ + 1) % rows_;
   }
 
  private:
   std::size_t width_;
+  std::size_t rows_;
   std::vector<Tone> errors_;
   std::size_t first_ = 0;
 };
@@ -200,11 +205,16 @@ std::optional<Collapse> collapse_of(const Picture& picture, const PanelPicture& 
   const Rgb shown = colours[most].shown;
   const Lab target = lab_of_linear(linear[shown.r], linear[shown.g], linear[shown.b]);
   std::size_t alike = 0;
+  bool last_alike = false;
   for (std::size_t i = 0; i < prepared.indices.size(); ++i) {
-    const LinearRgb c = on_white(&picture.rgba[4 * i]);
-    if (distance_squared(lab_of_linear(c.r, c.g, c.b), target) <= alike_distance * alike_distance) {
-      ++alike;
+    const std::uint8_t* p = &picture.rgba[4 * i];
+    // A run of one colour is looked at once.
+    if (i == 0 || std::memcmp(p, p - 4, 4) != 0) {
+      const LinearRgb c = on_white(p);
+      last_alike = distance_squared(lab_of_linear(c.r, c.g, c.b), target) <=
+                   alike_distance * alike_distance;
     }
+    alike += last_alike ? 1 : 0;
   }
   collapse.source_share = static_cast<double>(alike) / pixels;
   if (collapse.source_share + lost_share >= collapse.share) return std::nullopt;
@@ -218,6 +228,27 @@ float redness_of(const Lab& colour) {
   return ramp(colour.a, redness_a_none, redness_a_full) * of_hue;
 }
 
+namespace {
+
+// Each pixel its nearest colour as a person sees it. A run of pixels of one colour, as line art
+// and flat areas are made of, is looked at once.
+void nearest_colours(const Picture& picture, const Targets& targets, PanelPicture& out) {
+  const std::size_t pixels = out.indices.size();
+  for (std::size_t at = 0; at < pixels; ++at) {
+    const std::uint8_t* p = &picture.rgba[at * 4];
+    if (at > 0 && std::memcmp(p, p - 4, 4) == 0) {
+      out.indices[at] = out.indices[at - 1];
+      continue;
+    }
+    const auto [r, g, b] = on_white(p);
+    const Lab lab = lab_of_linear(r, g, b);
+    const bool red_allowed = targets.has_red() && redness_of(lab) > 0;
+    out.indices[at] = static_cast<std::uint8_t>(targets.nearest_lab(lab, red_allowed));
+  }
+}
+
+}  // namespace
+
 PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Dither dither) {
   const Targets targets(palette);
   PanelPicture out;
@@ -226,9 +257,13 @@ PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Di
   out.indices.resize(static_cast<std::size_t>(picture.width * picture.height));
 
   const std::span<const Share> shares = shares_of(dither);
-  // Only where it is needed: perceptual colour costs a few cube roots a pixel.
-  const bool needs_lab = targets.has_red() || shares.empty();
-  ErrorRows errors(picture.width);
+  if (shares.empty()) {
+    nearest_colours(picture, targets, out);
+    return out;
+  }
+  // Only where red is to be weighed: perceptual colour costs a few cube roots a pixel.
+  const bool needs_lab = targets.has_red();
+  ErrorRows errors(picture.width, picture.height);
   for (std::int64_t y = 0; y < picture.height; ++y) {
     // Every other row right to left, so that the error does not drift one way.
     const bool backwards = y % 2 != 0;
@@ -239,10 +274,6 @@ PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Di
       const Lab lab = needs_lab ? lab_of_linear(r, g, b) : Lab{};
       const float redness = targets.has_red() ? redness_of(lab) : 0.0F;
       const bool red_allowed = redness > 0;
-      if (shares.empty()) {
-        out.indices[at] = static_cast<std::uint8_t>(targets.nearest_lab(lab, red_allowed));
-        continue;
-      }
       const Tone& spread = errors.at(x, 0);
       const Tone source{luminance_of(r, g, b),
                         red_allowed ? targets.red_ink_of(lab, redness) : 0.0F};
@@ -253,7 +284,7 @@ PanelPicture in_panel_colours(const Picture& picture, const Palette& palette, Di
       const Tone error{want.y - targets.tone(chosen).y, want.red - targets.tone(chosen).red};
       for (const Share& share : shares) {
         const std::int64_t to = x + (backwards ? -share.dx : share.dx);
-        if (to < 0 || to >= picture.width) continue;
+        if (to < 0 || to >= picture.width || y + share.dy >= picture.height) continue;
         Tone& there = errors.at(to, share.dy);
         there.y += error.y * share.part;
         there.red += error.red * share.part;

@@ -23,23 +23,31 @@ constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
 // Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes, each pixel the
-// colour of the class that carries its panel colour.
-Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture, const Palette& palette) {
+// colour of the class that carries its panel colour. A piece of a row at a time: memory does not
+// grow with a row's width.
+Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture,
+                              const Palette& palette) {
   const auto headers = rgb24_file_headers(static_cast<std::int32_t>(picture.width),
                                           static_cast<std::int32_t>(picture.height));
   if (auto written = write_all(out, *headers); !written) return written;
   const auto width = static_cast<std::size_t>(picture.width);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb24_stride(width)), 0);
+  const auto padding = static_cast<std::size_t>(rgb24_stride(width)) - 3 * width;
+  constexpr std::size_t pixels_a_piece = file_piece_bytes / 3;
+  std::vector<std::uint8_t> piece(3 * std::min(width, pixels_a_piece) + padding, 0);
   for (std::int64_t y = picture.height - 1; y >= 0; --y) {
     const std::uint8_t* indices = picture.indices.data() + static_cast<std::size_t>(y) * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      const Rgb colour = palette.colours()[indices[x]].written;
-      row[3 * x] = colour.b;
-      row[3 * x + 1] = colour.g;
-      row[3 * x + 2] = colour.r;
-    }
-    if (auto written = write_all(out, std::span<const std::uint8_t>(row)); !written) {
-      return written;
+    for (std::size_t first = 0; first < width; first += pixels_a_piece) {
+      const std::size_t count = std::min(pixels_a_piece, width - first);
+      for (std::size_t x = 0; x < count; ++x) {
+        const Rgb colour = palette.colours()[indices[first + x]].written;
+        piece[3 * x] = colour.b;
+        piece[3 * x + 1] = colour.g;
+        piece[3 * x + 2] = colour.r;
+      }
+      // The row's padding, zeros, goes with its last piece.
+      const std::size_t bytes = 3 * count + (first + count == width ? padding : 0);
+      if (first + count == width) std::fill_n(piece.begin() + 3 * count, padding, 0);
+      if (auto written = write_all(out, std::span(piece.data(), bytes)); !written) return written;
     }
   }
   return {};
