@@ -17,9 +17,9 @@
 #include "support/bmp_builder.h"
 #include "support/bmp_pixels.h"
 #include "support/in_process.h"
-#include "support/jpeg_writer.h"
 #include "support/png_writer.h"
 #include "support/shell.h"
+#include "support/stb_writer.h"
 #include "support/test_files.h"
 #include "support/tool_runner.h"
 
@@ -483,9 +483,7 @@ TEST_F(PrepareTool, AWrongPictureIsOneLineAndTheOutputStaysAsItWas) {
 TEST_F(PrepareTool, AFileThatIsNotReadSaysWhatItIs) {
   write_file(out, std::string("the last good picture"));
   const auto at = [&](const char* name) { return dir.path() / name; };
-  const auto shown = [&](const char* name) {
-    return "Error: \"" + at(name).string() + "\" ";
-  };
+  const auto shown = [&](const char* name) { return "Error: \"" + at(name).string() + "\" "; };
   write_file(at("a.pbm"), std::string("P4\n8 1\n\xF0"));
   write_file(at("a.pgm"), std::string("P2\n1 1\n255\n128\n"));
   write_file(at("a.tiff"), std::string("II*\0\x08\0\0\0", 8));
@@ -505,18 +503,22 @@ TEST_F(PrepareTool, AFileThatIsNotReadSaysWhatItIs) {
   write_file(at("padded.png"), padded);
   const std::string formats = "(PNG, JPEG, GIF, BMP, TGA, PPM or PGM)";
   const std::pair<const char*, std::string> cases[] = {
-      {"a.pbm", shown("a.pbm") + "is a PBM picture (1 bit a pixel), which bmp2epd-prepare does "
-                                 "not read " + formats},
-      {"a.pgm", shown("a.pgm") + "is a PGM picture in plain text, which bmp2epd-prepare does not "
-                                 "read " + formats},
-      {"a.tiff", shown("a.tiff") + "is a TIFF picture, which bmp2epd-prepare does not read " +
-                     formats},
-      {"a.ico", shown("a.ico") + "is an icon (ICO), which bmp2epd-prepare does not read " +
+      {"a.pbm", shown("a.pbm") +
+                    "is a PBM picture (1 bit a pixel), which bmp2epd-prepare does "
+                    "not read " +
                     formats},
-      {"a.webp", shown("a.webp") + "is a WebP picture, which bmp2epd-prepare does not read " +
-                     formats},
-      {"a.svg", shown("a.svg") + "is an SVG drawing, which bmp2epd-prepare does not read " +
+      {"a.pgm", shown("a.pgm") +
+                    "is a PGM picture in plain text, which bmp2epd-prepare does not "
+                    "read " +
                     formats},
+      {"a.tiff",
+       shown("a.tiff") + "is a TIFF picture, which bmp2epd-prepare does not read " + formats},
+      {"a.ico",
+       shown("a.ico") + "is an icon (ICO), which bmp2epd-prepare does not read " + formats},
+      {"a.webp",
+       shown("a.webp") + "is a WebP picture, which bmp2epd-prepare does not read " + formats},
+      {"a.svg",
+       shown("a.svg") + "is an SVG drawing, which bmp2epd-prepare does not read " + formats},
       {"scans.jpg", shown("scans.jpg") + "cannot be decoded: it has more than 100 scans, more "
                                          "than an encoder writes"},
       {"padded.png", shown("padded.png") + "holds more bytes than a picture of 8 x 8 pixels "
@@ -575,9 +577,8 @@ picture.convert("RGBA").save(f"{folder}/p32.tga", compression="tga_rle")
 )"));
   ASSERT_TRUE(run_logged(python + " " + shell_quoted(script) + " " + shell_quoted(dir.path()),
                          dir.path() / "python.log"));
-  for (const char* name :
-       {"p.png", "p.jpg", "progressive.jpg", "p.gif", "p8.bmp", "p.tga", "p.ppm", "p.pgm",
-        "p32.tga"}) {
+  for (const char* name : {"p.png", "p.jpg", "progressive.jpg", "p.gif", "p8.bmp", "p.tga", "p.ppm",
+                           "p.pgm", "p32.tga"}) {
     SCOPED_TRACE(name);
     const Picture got = prepared({dir.path() / name, out});
     ASSERT_EQ(got.width, 32);
@@ -633,23 +634,33 @@ void expect_one_line_or_a_picture(const PreparedInProcess& run, const fs::path& 
   }
 }
 
+// A PNG stored and one compressed, and a JPEG: each cut short anywhere is refused,
+// but where no pixel needs what is cut (a PNG's last checksum).
 TEST_F(PrepareTool, EveryCutOfAPictureIsOneLineOrTheWholePicture) {
-  const fs::path png = dir.path() / "columns.png";
-  write_png(png, draw(16, 4, four_columns));
-  const auto whole = bytes_of(png);
-  ASSERT_EQ(prepare_in_process({png, out}).status, 0);
-  const std::string picture = read_file(out);
-  const fs::path cut = dir.path() / "cut.png";
-  for (std::size_t length = 0; length < whole.size(); ++length) {
-    SCOPED_TRACE(length);
-    write_file(cut, std::vector<std::uint8_t>(whole.begin(),
-                                              whole.begin() + static_cast<std::ptrdiff_t>(length)));
-    fs::remove(out);
-    const auto run = prepare_in_process({cut, out});
-    expect_one_line_or_a_picture(run, out);
-    // Only a cut in the last checksum, which no pixel needs, leaves the whole picture.
-    if (run.status == 0) {
-      EXPECT_EQ(read_file(out), picture);
+  const RgbaPicture columns = draw(16, 16, four_columns);
+  std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files;
+  write_png(dir.path() / "stored.png", draw(16, 4, four_columns));
+  files.emplace_back("stored.png", bytes_of(dir.path() / "stored.png"));
+  files.emplace_back("compressed.png", compressed_png_of(columns));
+  files.emplace_back("baseline.jpg", jpeg_of(columns));
+  for (auto& [name, whole] : files) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir.path() / name;
+    write_file(file, whole);
+    ASSERT_EQ(prepare_in_process({file, out}).status, 0);
+    const std::string picture = read_file(out);
+    const fs::path cut = dir.path() / ("cut-" + std::string(name));
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+      SCOPED_TRACE(length);
+      write_file(cut, std::vector<std::uint8_t>(
+                          whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+      fs::remove(out);
+      const auto run = prepare_in_process({cut, out});
+      expect_one_line_or_a_picture(run, out);
+      if (run.status == 0) {
+        EXPECT_EQ(read_file(out), picture);
+        EXPECT_GE(length + 4, whole.size()) << "more than a checksum cut";
+      }
     }
   }
 }

@@ -211,8 +211,8 @@ std::optional<Collapse> collapse_of(const Picture& picture, const PanelPicture& 
     // A run of one colour is looked at once.
     if (i == 0 || std::memcmp(p, p - 4, 4) != 0) {
       const LinearRgb c = on_white(p);
-      last_alike = distance_squared(lab_of_linear(c.r, c.g, c.b), target) <=
-                   alike_distance * alike_distance;
+      last_alike =
+          distance_squared(lab_of_linear(c.r, c.g, c.b), target) <= alike_distance * alike_distance;
     }
     alike += last_alike ? 1 : 0;
   }

@@ -25,8 +25,7 @@ constexpr int exit_failure = 1;
 // Bottom-up rows of 3 bytes a pixel, blue, green, red, each padded to 4 bytes, each pixel the
 // colour of the class that carries its panel colour. A piece of a row at a time: memory does not
 // grow with a row's width.
-Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture,
-                              const Palette& palette) {
+Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture, const Palette& palette) {
   const auto headers = rgb24_file_headers(static_cast<std::int32_t>(picture.width),
                                           static_cast<std::int32_t>(picture.height));
   if (auto written = write_all(out, *headers); !written) return written;

@@ -78,7 +78,7 @@ Picture box_averaged(const Picture& picture, std::int64_t across, std::int64_t d
       const auto count = static_cast<double>(std::min(across, picture.width - x * across) * rows);
       for (int c = 0; c < alpha_channel; ++c) {
         to[c] = srgb_of(sum[alpha_channel] > 0 ? static_cast<float>(sum[c] / sum[alpha_channel])
-                                                : 1.0F);
+                                               : 1.0F);
       }
       to[alpha_channel] =
           static_cast<std::uint8_t>(std::lround(255.0 * sum[alpha_channel] / count));
@@ -114,8 +114,7 @@ void scale_into(const Picture& picture, Region from, Picture& out, std::int64_t 
       const auto first_column = std::clamp<std::int64_t>(
           static_cast<std::int64_t>(std::floor(u0 - reach_across)), 0, picture.width - 1);
       const auto end_column = std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(std::ceil(u1 + reach_across)), first_column + 1,
-          picture.width);
+          static_cast<std::int64_t>(std::ceil(u1 + reach_across)), first_column + 1, picture.width);
       const auto part_width = static_cast<double>(end_column - first_column);
       const auto part_height = static_cast<double>(end_row - first_row);
       const int scaled = stbir_resize_region(
@@ -215,9 +214,8 @@ Picture fitted(Picture picture, const PanelSize& panel, Fit fit) {
       std::llround(static_cast<double>(picture.width) * scale), 1, panel.width);
   const auto height = std::clamp<std::int64_t>(
       std::llround(static_cast<double>(picture.height) * scale), 1, panel.height);
-  fit_into(picture,
-           {0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)}, out,
-           (panel.width - width) / 2, (panel.height - height) / 2, width, height);
+  fit_into(picture, {0, 0, static_cast<double>(picture.width), static_cast<double>(picture.height)},
+           out, (panel.width - width) / 2, (panel.height - height) / 2, width, height);
   return out;
 }
 

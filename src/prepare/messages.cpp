@@ -36,10 +36,9 @@ void Console::picture_fault(NativeStringView picture_path, const PictureFault& f
       return;
     case PictureFault::Reason::file_too_large:
       if (fault.width == 0) {
-        std::fprintf(out_,
-                     "Error: \"%.*s\" is larger than the %" PRIu64
-                     " bytes that a picture may have\n",
-                     picture.size(), picture.data(), most_picture_file_bytes);
+        std::fprintf(
+            out_, "Error: \"%.*s\" is larger than the %" PRIu64 " bytes that a picture may have\n",
+            picture.size(), picture.data(), most_picture_file_bytes);
         return;
       }
       std::fprintf(out_,
@@ -49,8 +48,7 @@ void Console::picture_fault(NativeStringView picture_path, const PictureFault& f
                    most_picture_extra_bytes);
       return;
     case PictureFault::Reason::not_a_picture:
-      std::fprintf(out_,
-                   "Error: \"%.*s\" is not a picture that bmp2epd-prepare reads (%s)\n",
+      std::fprintf(out_, "Error: \"%.*s\" is not a picture that bmp2epd-prepare reads (%s)\n",
                    picture.size(), picture.data(), read_formats);
       return;
     case PictureFault::Reason::unread_format:

@@ -6,12 +6,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <optional>
-#include <string>
 #include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace bmp2epd {
@@ -61,6 +61,7 @@ std::optional<std::string> jpeg_fault(Bytes& bytes, JpegFrame* frame = nullptr) 
   constexpr std::uint8_t start_of_image = 0xD8;
   constexpr std::uint8_t huffman_table = 0xC4;
   constexpr std::uint8_t start_of_scan = 0xDA;
+  constexpr std::uint8_t end_of_image = 0xD9;
   constexpr std::size_t most_codes = 256;
   constexpr std::size_t counts = 16;
   const auto byte_at = [&](std::size_t i) { return bytes.have(i + 1) ? bytes[i] : 0U; };
@@ -74,7 +75,8 @@ std::optional<std::string> jpeg_fault(Bytes& bytes, JpegFrame* frame = nullptr) 
   if (at == 0 || !bytes.have(at + 1) || bytes[at] != start_of_image) return std::nullopt;
   ++at;
   int scans = 0;
-  while (bytes.have(at + 4)) {
+  bool ended = false;
+  while (bytes.have(at + 2)) {
     if (bytes[at] != marker) {  // the decoder steps over bytes between segments, one at a time
       ++at;
       continue;
@@ -84,10 +86,15 @@ std::optional<std::string> jpeg_fault(Bytes& bytes, JpegFrame* frame = nullptr) 
       ++at;
       continue;
     }
-    if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD9)) {  // markers without a length
+    if (kind == end_of_image) {
+      ended = true;
+      break;
+    }
+    if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) {  // markers without a length
       at += 2;
       continue;
     }
+    if (!bytes.have(at + 4)) break;
     const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
     if (frame != nullptr && is_frame(kind)) {
       frame->height = static_cast<int>(byte_at(at + 5) << 8 | byte_at(at + 6));
@@ -120,6 +127,9 @@ std::optional<std::string> jpeg_fault(Bytes& bytes, JpegFrame* frame = nullptr) 
       }
     }
   }
+  // A file that ends before its end marker ends in its last scan: the decoder would read its
+  // missing blocks as zeros.
+  if (frame == nullptr && scans > 0 && !ended) return "the file ends before its picture does";
   return std::nullopt;
 }
 
@@ -231,8 +241,8 @@ std::optional<std::string> unread_format_of(std::span<const std::uint8_t> bytes)
   if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return "a WebP picture";
   if (starts_with(bytes, "ftyp", 4)) return "a HEIF, AVIF or other ISO media file";
   std::size_t at = starts_with(bytes, "\xEF\xBB\xBF") ? 3 : 0;  // a UTF-8 byte-order mark
-  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' ||
-                               bytes[at] == '\t')) {
+  while (at < bytes.size() &&
+         (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t')) {
     ++at;
   }
   if (starts_with(bytes, "<svg", at) || starts_with(bytes, "<?xml", at)) {
@@ -384,10 +394,11 @@ Result<Picture, PictureFault> decode_picture(std::vector<std::uint8_t> file) {
   // Some of the decoder's formats read a file cut short as if zeros followed. Decoded once with
   // zeros after its end and once with ones, a whole picture comes out the same both times. A
   // PNG needs no second look: its pixels are decoded only once its end chunk is read, which a
-  // file cut short has not, and the zeros after it are no chunk.
+  // file cut short has not, and the zeros after it are no chunk. Nor does a JPEG, whose end
+  // marker the walk above has found after its last scan.
   file.resize(size + end_probe_bytes, 0);
   auto picture = decode_padded(file, format);
-  if (!picture || format == Format::png) {
+  if (!picture || format == Format::png || format == Format::jpeg) {
     if (picture) picture->orientation = orientation;
     return picture;
   }
@@ -429,7 +440,9 @@ class FileReader {
   bool have(std::size_t n) { return fill(n); }
   std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 
-  void reserve(std::uint64_t size) { bytes_.reserve(static_cast<std::size_t>(size) + end_probe_bytes); }
+  void reserve(std::uint64_t size) {
+    bytes_.reserve(static_cast<std::size_t>(size) + end_probe_bytes);
+  }
 
   static int read(void* user, char* data, int size) {
     auto& reader = *static_cast<FileReader*>(user);
@@ -448,7 +461,8 @@ class FileReader {
       return;
     }
     reader.fill(reader.position_ + static_cast<std::size_t>(n));
-    reader.position_ = std::min(reader.position_ + static_cast<std::size_t>(n), reader.bytes_.size());
+    reader.position_ =
+        std::min(reader.position_ + static_cast<std::size_t>(n), reader.bytes_.size());
   }
   static int eof(void* user) {
     auto& reader = *static_cast<FileReader*>(user);
@@ -528,9 +542,9 @@ Result<Picture, PictureFault> read_picture(const NativeChar* path) {
   }
   // No format read here holds more than 8 bytes a pixel, but for what a file holds besides.
   const std::uint64_t most_bytes =
-      std::min(most_picture_file_bytes, static_cast<std::uint64_t>(width) *
-                                                static_cast<std::uint64_t>(height) * 8 +
-                                            most_picture_extra_bytes);
+      std::min(most_picture_file_bytes,
+               static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 8 +
+                   most_picture_extra_bytes);
   reader.read_to_end(most_bytes);
   if (reader.error() != 0) return read_fault(reader.error());
   if (reader.size() > most_bytes) {

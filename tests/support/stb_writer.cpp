@@ -1,4 +1,4 @@
-#include "support/jpeg_writer.h"
+#include "support/stb_writer.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -8,16 +8,32 @@
 
 namespace test {
 
+namespace {
+
+void append_to(void* context, void* data, int size) {
+  auto& out = *static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> compressed_png_of(const RgbaPicture& picture) {
+  std::vector<std::uint8_t> rgba;
+  for (const Rgba& p : picture.pixels) rgba.insert(rgba.end(), {p.r, p.g, p.b, p.a});
+  std::vector<std::uint8_t> png;
+  if (stbi_write_png_to_func(append_to, &png, picture.width, picture.height, 4, rgba.data(),
+                             picture.width * 4) == 0) {
+    throw std::runtime_error("the PNG cannot be written");
+  }
+  return png;
+}
+
 std::vector<std::uint8_t> jpeg_of(const RgbaPicture& picture, int quality) {
   std::vector<std::uint8_t> rgb;
   for (const Rgba& p : picture.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});
   std::vector<std::uint8_t> jpeg;
-  const auto append = [](void* context, void* data, int size) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out.insert(out.end(), bytes, bytes + size);
-  };
-  if (stbi_write_jpg_to_func(append, &jpeg, picture.width, picture.height, 3, rgb.data(),
+  if (stbi_write_jpg_to_func(append_to, &jpeg, picture.width, picture.height, 3, rgb.data(),
                              quality) == 0) {
     throw std::runtime_error("the JPEG cannot be written");
   }

@@ -1,5 +1,6 @@
-// Writes RGBA pictures as baseline JPEG files (their transparency dropped), with an EXIF
-// Orientation tag where asked: the files that phones and cameras write.
+// Writes RGBA pictures as other programs write them, through stb_image_write: baseline JPEG
+// files (their transparency dropped) with an EXIF Orientation tag where asked, as phones and
+// cameras write them, and PNG files compressed with deflate, as every editor writes them.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include "support/png_writer.h"
 
 namespace test {
+
+// A PNG of 8-bit RGBA, its rows compressed.
+std::vector<std::uint8_t> compressed_png_of(const RgbaPicture& picture);
 
 // quality from 1 to 100; at 90 and above every colour keeps its full resolution.
 std::vector<std::uint8_t> jpeg_of(const RgbaPicture& picture, int quality = 95);
