@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary text as a C source file through the reader, whole and as a
-// stream, and, where it accepts it, the preview drawing; text that begins as a layout file
-// through the layout reader and the panel's drawing.
+// stream, and, where it accepts it, the preview drawing; text that begins as a file of
+// bmp2epd-layout's through the layout reader (and the decoder, for compressed rows) and the
+// panel's drawing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +29,12 @@ void check_stream_reading_agrees(const std::uint8_t* data, std::size_t size, con
   if (!agree) std::abort();
 }
 
-// A layout file that the reader accepts gives planes of its size, which the preview counts whole.
+// A file of bmp2epd-layout's (a layout, a unit of raw or compressed rows) that the reader accepts
+// gives planes of its size, which the preview counts whole.
 void check_layout_reading(std::string_view text) {
-  if (!bmp2epd::looks_like_a_layout_file(text)) return;
+  if (!bmp2epd::layout_output_of(text)) return;
   const auto layout = bmp2epd::read_layout_source(text);
-  if (!layout) return;
+  if (!layout || layout->output == bmp2epd::LayoutOutput::header) return;
   const auto planes = bmp2epd::planes_as_the_panel_shows(*layout);
   const auto counts = bmp2epd::count_classes(planes);
   if (counts.white + counts.mid_grey + counts.dark + counts.red !=

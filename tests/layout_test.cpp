@@ -596,6 +596,131 @@ TEST_F(Layout, ABrokenLayoutFileGetsOneLineInThePreview) {
   EXPECT_FALSE(fs::exists(dir / "preview.bmp"));
 }
 
+// A picture that compresses: white, a black frame, a red block and a checker of mid grey.
+Picture framed_picture(std::int32_t width, std::int32_t height) {
+  Picture picture{width, height, {}};
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+      const bool block = x > width / 2 && x < width / 2 + 8 && y > 3 && y < 9;
+      const bool grey = y > height / 2 && x < width / 3;
+      picture.pixels.push_back(frame ? black : block ? red : grey ? mid_grey : white);
+    }
+  }
+  return picture;
+}
+
+// A unit draws as its layout file does, its rows raw, split for the AVR or compressed: the
+// preview reads it as the firmware does, and its header says where the picture is.
+TEST_F(Layout, TheUnitOfALayoutDrawsAsItsLayoutFile) {
+  const fs::path unit = dir / "picture_unit.c";
+  const fs::path header = dir / "picture_unit.h";
+  const struct {
+    Picture picture;
+    Options options;
+  } cases[] = {
+      {asymmetric_picture(13, 5), {"bwr", {}}},
+      {framed_picture(64, 40), {"bwr", {}}},
+      {framed_picture(61, 40), {"bw", {"--ink", "0", "--pad", "16"}}},
+      {framed_picture(40, 61), {"grey4", {"--rotate", "90"}}},
+      {framed_picture(64, 40), {"planes", {}}},
+      // Arrays of more than an AVR array holds, split there into parts of whole rows.
+      {asymmetric_picture(604, 218), {"planes", {}}},
+      {asymmetric_picture(2200, 120), {"bw", {}}},
+  };
+  for (const auto& c : cases) {
+    for (const bool compress : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height) +
+                   " " + c.options.layout + " " + testing::PrintToString(c.options.flags) +
+                   (compress ? " compressed" : ""));
+      write_file(picture_bmp, make_bmp(c.picture));
+      ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
+      std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
+      args.insert(args.end(), {"--name", "picture", c.options.layout, planes, out});
+      ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+      const fs::path layout_preview = dir / "layout.bmp";
+      ASSERT_EQ(run_preview({out, layout_preview}).status, 0);
+      args.resize(c.options.flags.size());
+      if (compress) args.emplace_back("--compress");
+      args.insert(args.end(),
+                  {"--name", "picture", "--header", header, c.options.layout, planes, unit});
+      ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+      const fs::path unit_preview = dir / "unit.bmp";
+      const auto run = run_preview({unit, unit_preview});
+      ASSERT_EQ(run.status, 0) << run.output;
+      const std::string layout = c.options.layout;
+      const std::string ink =
+          layout == "bwr" || layout == "bw" ? ", ink " + flag(c.options, "--ink", "1") : "";
+      // An array that would not shrink is kept as it is.
+      const bool packed = read_file(unit).find("_packed[") != std::string::npos;
+      EXPECT_EQ(packed, compress && c.picture.width != 13);
+      EXPECT_NE(run.output.find(platform_text("A " + layout + " unit" + ink +
+                                              (packed ? ", its rows compressed" : "") +
+                                              ": drawn as the panel shows it.\n")),
+                std::string::npos)
+          << run.output;
+      EXPECT_TRUE(read_file(unit_preview) == read_file(layout_preview));
+      const auto from_header = run_preview({header, unit_preview});
+      EXPECT_EQ(from_header.output,
+                platform_text(preview_reading_line(header) + "Error: \"" + header.string() +
+                              "\" is a unit's header: it declares the picture, which its unit "
+                              "\"picture_unit.c\" holds: give the preview the unit\n"));
+      EXPECT_EQ(from_header.status, 1);
+    }
+  }
+  // A hand edit of one target's rows is found: the AVR's would draw otherwise.
+  write_file(picture_bmp, make_bmp(framed_picture(64, 40)));
+  ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
+  ASSERT_EQ(run_program(layout_program_name(), {"--name", "picture", "--header", header,
+                                                "--compress", "bwr", planes, unit})
+                .status,
+            0);
+  std::string text = read_file(unit);
+  // The last byte of the black array's data, within its records.
+  const auto byte = text.rfind("0x", text.find("\\n\"", text.find(".byte 0x")));
+  ASSERT_NE(byte, std::string::npos);
+  text.replace(byte, 4, text.substr(byte, 4) == "0x00" ? "0x01" : "0x00");
+  write_file(unit, text);
+  const auto edited = run_preview({unit, dir / "unit.bmp"});
+  EXPECT_EQ(edited.status, 1);
+  EXPECT_NE(
+      edited.output.find("picture_black's rows for the AVR differ from those for other targets"),
+      std::string::npos)
+      << edited.output;
+}
+
+// Given a picture or a file of bmp2epd-layout's where it reads bmp2epd's C source, each program
+// says what the file is and which program takes it.
+TEST_F(Layout, APictureOrALayoutGivenForThePlanesSaysWhatItIs) {
+  write_file(picture_bmp, make_bmp(asymmetric_picture(13, 5)));
+  const fs::path png = dir / "picture.png";
+  write_file(png, std::string("\x89PNG\r\n\x1a\n", 8));
+  lay_out(asymmetric_picture(13, 5), {"bwr", {}});
+  const struct {
+    fs::path file;
+    std::string what;
+  } cases[] = {
+      {picture_bmp, "a BMP picture: bmp2epd converts it"},
+      {png, "a PNG picture: bmp2epd-prepare makes it ready for bmp2epd"},
+      {out, "a layout file that bmp2epd-layout wrote"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto layout = run_program(layout_program_name(), {"bw", c.file, dir / "again.h"});
+    EXPECT_EQ(
+        layout.output,
+        platform_text(preview_reading_line(c.file) + "Error: \"" + c.file.string() + "\" is " +
+                      c.what + "; bmp2epd-layout reads the C source that bmp2epd writes\n"));
+    EXPECT_EQ(layout.status, 1);
+    if (c.file == out) continue;  // the preview draws it
+    const auto preview = run_preview({c.file, dir / "preview.bmp"});
+    EXPECT_EQ(
+        preview.output,
+        platform_text(preview_reading_line(c.file) + "Error: \"" + c.file.string() + "\" is " +
+                      c.what + "; the preview reads the C source that bmp2epd writes\n"));
+  }
+}
+
 // The comment's calls take the picture's width where the rows are as long as the call expects.
 TEST_F(Layout, TheCommentGivesTheWidthThatEachCallTakes) {
   const struct {

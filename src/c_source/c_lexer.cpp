@@ -203,6 +203,7 @@ Token CLexer::scan() {
     stop_ = Stop::cr_alone;
     return ended();
   }
+  if (c == '"') return scan_string(follows_blank);
   const bool name = is_name_start(c);
   const bool number = is_digit(c) || (c == '.' && text.size() >= 2 && is_digit(text[1]));
   if (!name && !number) {
@@ -228,6 +229,24 @@ Token CLexer::scan() {
     return ended();
   }
   return token(name ? Token::Kind::name : Token::Kind::number, length);
+}
+
+Token CLexer::scan_string(bool follows_blank) {
+  // The literal must end on its line and be in view, as a name must.
+  constexpr std::size_t most = TextInput::lookahead;
+  const std::string_view text = input_.ahead(most + 1);
+  std::size_t length = 1;
+  while (length < text.size() && text[length] != '"' && !is_line_end_start(text[length])) {
+    length += text[length] == '\\' && length + 1 < text.size() ? 2 : 1;
+  }
+  if (length >= text.size() || text[length] != '"') {
+    // Unclosed on its line: its quote alone, which no grammar here takes.
+    if (!count(1)) return ended();
+    return Token{Token::Kind::other, text.substr(0, 1), line_, follows_blank};
+  }
+  ++length;
+  if (!count(length)) return ended();
+  return Token{Token::Kind::string, text.substr(0, length), line_, follows_blank};
 }
 
 std::size_t CLexer::take_hex_bytes(std::size_t max_bytes, std::vector<std::uint8_t>& bytes) {

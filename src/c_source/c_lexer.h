@@ -24,6 +24,7 @@ struct Token {
     name,        // a C identifier
     number,      // a C preprocessing number: 0x3F, 63u, 1e5 and the like
     punctuator,  // one of # ( ) [ ] { } , ; =
+    string,      // a string literal on one line, its quotes and escapes as they stand
     other,       // any other byte, which no part of the file's grammar takes
   };
   Kind kind = Kind::end;
@@ -74,6 +75,7 @@ class CLexer {
   bool skip_block_comment();
   bool take_line_end(std::string_view text);
   Token scan();
+  Token scan_string(bool follows_blank);
   // Counts bytes on the current line; false once it is longer than the limit.
   bool count(std::size_t bytes);
   Token ended();

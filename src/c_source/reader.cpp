@@ -82,17 +82,14 @@ struct ArrayToRead {
 enum class RowEnd { failed, next_row, array_closed };
 
 struct Reader {
-  TextInput input;
+  TextInput& input;
   CLexer lexer{input};
   std::array<std::optional<std::int64_t>, 4> macros{};
   std::array<std::int64_t, 4> macro_lines{};
   std::optional<SourcePlanes> planes;  // once the macros are complete
   std::optional<SourceFault> fault;    // the first one found
 
-  template <typename Text>
-  explicit Reader(Text text) : input(text) {
-    lexer.set_line_limit(short_line_bytes);
-  }
+  explicit Reader(TextInput& text) : input(text) { lexer.set_line_limit(short_line_bytes); }
 
   // The next token; where the text stops early, the end, with the reason recorded.
   const Token& peek() {
@@ -435,18 +432,23 @@ struct Reader {
   }
 };
 
-template <typename Text>
-Result<SourcePlanes, SourceFault> read_from(Text text) {
-  Reader reader(text);
+}  // namespace
+
+Result<SourcePlanes, SourceFault> read_c_source(TextInput& input) {
+  Reader reader(input);
   if (!reader.read_all()) return *reader.fault;
   return std::move(*reader.planes);
 }
 
-}  // namespace
+Result<SourcePlanes, SourceFault> read_c_source(std::string_view text) {
+  TextInput input(text);
+  return read_c_source(input);
+}
 
-Result<SourcePlanes, SourceFault> read_c_source(std::string_view text) { return read_from(text); }
-
-Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file) { return read_from(file); }
+Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file) {
+  TextInput input(file);
+  return read_c_source(input);
+}
 
 Result<SourcePlanes, SourceFault> read_c_source_file(const NativeChar* path) {
   const auto file = open_file(path, OpenMode::read_binary);

@@ -36,6 +36,9 @@ Result<SourcePlanes, SourceFault> read_c_source(std::string_view text);
 
 // The same, reading the stream piece by piece: only a piece of the text and the planes are held.
 Result<SourcePlanes, SourceFault> read_c_source(std::FILE* file);
+// The same, from the text's window as it stands.
+class TextInput;
+Result<SourcePlanes, SourceFault> read_c_source(TextInput& input);
 
 // The same, from the file of that native name, read to its end, which also serves pipes and
 // refuses folders.

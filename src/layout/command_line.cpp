@@ -235,6 +235,7 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   if (header_option->count() != 0) {
     if (header.empty()) return refused("--header: the header's path is empty");
     command.unit.header = utf8_to_native(header);
+    command.unit.unit_file = native_to_utf8(file_name_of(command.out));
     const std::string header_name = native_to_utf8(file_name_of(command.unit.header));
     if (const auto fault = include_name_fault(header_name); !fault.empty()) {
       return refused("--header: the file name \"" + header_name + "\" " + fault);

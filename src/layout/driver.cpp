@@ -60,7 +60,7 @@ bool write_header(const CommandLine& command, const LibraryLayout& layout,
 int write_picture(const CommandLine& command, const layout::Console& console, InstructionSet set) {
   const NativeChar* planes_path = command.planes.c_str();
   const NativeChar* out_path = command.out.c_str();
-  const auto planes = read_planes_saying_why(console.stream(), planes_path);
+  const auto planes = read_planes_saying_why(console.stream(), planes_path, "bmp2epd-layout");
   if (!planes) return exit_failure;
   const bool unit = !command.unit.header.empty();
   // Replacing the planes with their own layout would lose them for good.

@@ -38,6 +38,7 @@ struct LayoutOptions {
 // What a unit and its header are asked for besides the layout.
 struct UnitOptions {
   NativeString header;                // where the header goes; empty: one file, no header
+  std::string unit_file;              // the unit's file name, which the header names
   std::vector<std::string> includes;  // other headers that the header includes
   std::string link_prefix;            // put before every name in the link; may be empty
   bool compress = false;              // the rows compressed, read through bmp2epd_unpack.c

@@ -475,8 +475,9 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
                              const UnitOptions& unit) {
   const std::string guard = "BMP2EPD_PICTURE_" + upper_case_name(options) + "_H";
   std::string text = "/* " + layout_summary(layout, options) +
-                     ",\n   by bmp2epd-layout. Its unit defines the arrays and the functions. "
-                     "Generated: do not edit. */\n";
+                     ",\n   by bmp2epd-layout. Its unit, \"" +
+                     block_comment_safe_path(utf8_to_native(unit.unit_file)) +
+                     "\", defines the arrays and the functions.\n   Generated: do not edit. */\n";
   text += "#ifndef " + guard + "\n#define " + guard + "\n\n";
   text += size_macros(layout, options);
   if (!unit.includes.empty()) text += "\n";

@@ -25,21 +25,6 @@ using preview::Doing;
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
 
-// A layout file is read whole: this much text is more than any panel's layout takes.
-constexpr std::uint64_t most_layout_text = std::uint64_t{1} << 30;
-
-// The text of a file, where it is a regular file of at most most_layout_text bytes.
-std::optional<std::string> small_file_text(const NativeChar* path) {
-  auto file = open_file(path, OpenMode::read_binary);
-  if (!file) return std::nullopt;
-  const auto size = stream_size(file->get());
-  if (!size || *size > most_layout_text || !seek_to(file->get(), 0)) return std::nullopt;
-  std::string text(static_cast<std::size_t>(*size), '\0');
-  const auto got = read_up_to(file->get(), std::span(text.data(), text.size()));
-  if (!got || *got != text.size()) return std::nullopt;
-  return text;
-}
-
 // The palette of the panel that a file is drawn for, or nothing once the line that says why
 // not is printed.
 std::optional<Palette> palette_for(LayoutKind kind, const PreviewCommand& command,
@@ -54,17 +39,21 @@ std::optional<Palette> palette_for(LayoutKind kind, const PreviewCommand& comman
   return *measured;
 }
 
-// A file that bmp2epd-layout wrote in one piece, drawn as its panel shows it; nothing where the
-// file is no such file, and the planes' reader's fault stands.
-std::optional<int> preview_layout(const PreviewCommand& command, const preview::Console& console) {
-  const auto text = small_file_text(command.source);
-  if (!text || !looks_like_a_layout_file(*text)) return std::nullopt;
-  const auto layout = read_layout_source(*text);
+// A file that bmp2epd-layout wrote, drawn as its panel shows it; a header says where its
+// picture is.
+int preview_layout(SourceFile& source, const PreviewCommand& command,
+                   const preview::Console& console) {
+  const auto layout = read_layout_source(source.input);
   if (!layout) {
     print_source_failure(console.stream(), command.source, layout.error());
     return exit_failure;
   }
-  console.layout_file(layout->kind, layout->ink);
+  if (layout->output == LayoutOutput::header) {
+    console.header_holds_no_picture(command.source, layout->unit_file);
+    return exit_failure;
+  }
+  console.layout_file(layout->kind, layout->ink, layout->output == LayoutOutput::unit,
+                      layout->compressed);
   if (command.panel && *command.panel != layout->kind) {
     console.panel_is_the_layouts(*command.panel, layout->kind);
     return exit_failure;
@@ -81,12 +70,21 @@ std::optional<int> preview_layout(const PreviewCommand& command, const preview::
 
 int preview_source(const PreviewCommand& command, const preview::Console& console) {
   print_reading_source(console.stream(), command.source);
-  const auto planes = read_c_source_file(command.source);
+  auto source = open_source_saying_why(console.stream(), command.source);
+  if (!source) return exit_failure;
+  switch (source->kind) {
+    case SourceFileKind::c_source: break;
+    case SourceFileKind::layout_file:
+    case SourceFileKind::unit:
+    case SourceFileKind::header: return preview_layout(*source, command, console);
+    case SourceFileKind::bmp_picture:
+    case SourceFileKind::picture:
+      print_wrong_kind(console.stream(), command.source, source->kind,
+                       source->input.ahead(TextInput::lookahead), "the preview");
+      return exit_failure;
+  }
+  const auto planes = read_c_source(source->input);
   if (!planes) {
-    // A file that is not bmp2epd's may be bmp2epd-layout's.
-    if (planes.error().reason == SourceFault::Reason::not_such_a_source) {
-      if (const auto status = preview_layout(command, console)) return *status;
-    }
     print_source_failure(console.stream(), command.source, planes.error());
     return exit_failure;
   }

@@ -53,13 +53,21 @@ void Console::panel_is_the_layouts(LayoutKind asked, LayoutKind layout) const {
                layout_name(asked), layout_name(layout));
 }
 
-void Console::layout_file(LayoutKind kind, int ink) const {
-  if (has_ink_bit(kind)) {
-    std::fprintf(out_, "A %s layout file, ink %d: drawn as the panel shows it.\n",
-                 layout_name(kind), ink);
-  } else {
-    std::fprintf(out_, "A %s layout file: drawn as the panel shows it.\n", layout_name(kind));
-  }
+void Console::layout_file(LayoutKind kind, int ink, bool unit, bool compressed) const {
+  std::string what = std::string("A ") + layout_name(kind) + (unit ? " unit" : " layout file");
+  if (has_ink_bit(kind)) what += ", ink " + std::to_string(ink);
+  if (compressed) what += ", its rows compressed";
+  std::fprintf(out_, "%s: drawn as the panel shows it.\n", what.c_str());
+}
+
+void Console::header_holds_no_picture(NativeStringView header_path,
+                                      const std::string& unit_file) const {
+  const PrintedText header(header_path);
+  const std::string unit = unit_file.empty() ? "its unit" : "its unit \"" + unit_file + "\"";
+  std::fprintf(out_,
+               "Error: \"%.*s\" is a unit's header: it declares the picture, which %s holds: "
+               "give the preview the unit\n",
+               header.size(), header.data(), unit.c_str());
 }
 
 void Console::preview_is_source(NativeStringView preview_path) const {

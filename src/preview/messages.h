@@ -28,8 +28,11 @@ class Console {
   void drawn_for(LayoutKind panel) const;
   // --for names another panel than the layout file's.
   void panel_is_the_layouts(LayoutKind asked, LayoutKind layout) const;
-  // The file is bmp2epd-layout's, in that layout and with that ink.
-  void layout_file(LayoutKind kind, int ink) const;
+  // The file is bmp2epd-layout's, in that layout and with that ink: a layout file, or a unit
+  // whose rows may be compressed.
+  void layout_file(LayoutKind kind, int ink, bool unit, bool compressed) const;
+  // The file is a unit's header, which declares the picture that its unit holds.
+  void header_holds_no_picture(NativeStringView header_path, const std::string& unit_file) const;
   void preview_is_source(NativeStringView preview_path) const;
   // The preview's name says another picture format than the BMP or PNG that it is written as.
   void misnamed_preview(NativeStringView preview_path) const;

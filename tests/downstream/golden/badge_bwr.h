@@ -1,5 +1,6 @@
 /* badge_bwr: 296 x 128 pixels in the bwr layout (ink 1, mid grey as a checker),
-   by bmp2epd-layout. Its unit defines the arrays and the functions. Generated: do not edit. */
+   by bmp2epd-layout. Its unit, "badge_bwr.c", defines the arrays and the functions.
+   Generated: do not edit. */
 #ifndef BMP2EPD_PICTURE_BADGE_BWR_H
 #define BMP2EPD_PICTURE_BADGE_BWR_H
 

@@ -1,5 +1,6 @@
 /* small: 13 x 5 pixels in the planes layout (grey 0 white, 1 mid grey, 3 dark; red 1 where red),
-   by bmp2epd-layout. Its unit defines the arrays and the functions. Generated: do not edit. */
+   by bmp2epd-layout. Its unit, "small.c", defines the arrays and the functions.
+   Generated: do not edit. */
 #ifndef BMP2EPD_PICTURE_SMALL_H
 #define BMP2EPD_PICTURE_SMALL_H
 
