@@ -64,27 +64,38 @@ TEST_F(Preview, ConvertingThePreviewGivesTheSameSource) {
 }
 
 // An output named .png is a PNG of the same pixels as the BMP, read back by Python's zlib, every
-// chunk's CRC checked; rows long enough to fill several of zlib's stored blocks too.
+// chunk's CRC checked: with zlib, of indexed colour deflated; without it, RGB in stored blocks,
+// rows long enough to fill several of them too.
 TEST_F(Preview, WritesAPngWhereTheNameEndsInPng) {
   if (std::system("python3 -c 'import zlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   const char* const reader = R"(import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 assert data[:8] == b"\x89PNG\r\n\x1a\n"
-at, idat, header = 8, b"", None
+at, idat, header, palette = 8, b"", None, b""
 while at < len(data):
     length, kind = struct.unpack(">I4s", data[at:at + 8])
     body = data[at + 8:at + 8 + length]
     assert struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0] == zlib.crc32(kind + body)
     if kind == b"IHDR": header = struct.unpack(">IIBBBBB", body)
+    if kind == b"PLTE": palette = body
     if kind == b"IDAT": idat += body
     at += 12 + length
-width, height = header[0], header[1]
-assert header[2:] == (8, 2, 0, 0, 0)
+width, height, depth, colour = header[:4]
+assert header[4:] == (0, 0, 0) and (depth, colour) in ((8, 2), (1, 3), (2, 3), (4, 3))
 raw = zlib.decompress(idat)
-stride = 1 + 3 * width
+stride = 1 + (3 * width if colour == 2 else (width * depth + 7) // 8)
 rows = [raw[y * stride:(y + 1) * stride] for y in range(height)]
-assert all(row[0] == 0 for row in rows)
-open(sys.argv[2], "wb").write(b"".join(row[1:] for row in rows))
+assert len(raw) == stride * height and all(row[0] == 0 for row in rows)
+out = b""
+for row in rows:
+    if colour == 2:
+        out += row[1:]
+        continue
+    for x in range(width):
+        byte = row[1 + x * depth // 8]
+        index = byte >> (8 - depth - x * depth % 8) & ((1 << depth) - 1)
+        out += palette[3 * index:3 * index + 3]
+open(sys.argv[2], "wb").write(out)
 )";
   write_file(dir / "read_png.py", std::string(reader));
   for (const std::int32_t width : {1, 7, 9, 37, 30000}) {

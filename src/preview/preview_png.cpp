@@ -1,25 +1,33 @@
 #include "preview/preview_png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
 #include "preview/preview_bmp.h"
+
+#if defined(BMP2EPD_HAVE_ZLIB)
+#include <zlib.h>
+#endif
 
 namespace bmp2epd {
 
 namespace {
 
 constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// A stored block of zlib holds at most this many bytes.
-constexpr std::size_t stored_block_bytes = 65535;
-// Sums of zlib's Adler-32 are taken modulo this prime.
-constexpr std::uint32_t adler_modulus = 65521;
 // PNG's sizes are 31-bit numbers.
 constexpr std::uint64_t most_png_size = std::numeric_limits<std::int32_t>::max();
 
+#if defined(BMP2EPD_HAVE_ZLIB)
+std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+#else
 std::array<std::uint32_t, 256> crc_table() {
   std::array<std::uint32_t, 256> table{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -36,6 +44,7 @@ std::uint32_t crc_of(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0)
   for (const std::uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFFU] ^ (crc >> 8);
   return ~crc;
 }
+#endif
 
 void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -53,6 +62,13 @@ Status<SystemError> write_chunk(std::FILE* out, const char (&type)[5],
   put_be32(chunk, crc_of(std::span(chunk).subspan(4)));
   return write_all(out, chunk);
 }
+
+#if !defined(BMP2EPD_HAVE_ZLIB)
+
+// A stored block of zlib holds at most this many bytes.
+constexpr std::size_t stored_block_bytes = 65535;
+// Sums of zlib's Adler-32 are taken modulo this prime.
+constexpr std::uint32_t adler_modulus = 65521;
 
 // The picture's rows as zlib's stored blocks, one IDAT chunk each: a filter byte (none), then
 // red, green and blue for each pixel.
@@ -79,6 +95,7 @@ class ImageData {
       }
     }
     return {};
+
   }
 
  private:
@@ -103,6 +120,152 @@ class ImageData {
   std::uint32_t adler_b_ = 0;
 };
 
+#endif  // !BMP2EPD_HAVE_ZLIB
+
+#if defined(BMP2EPD_HAVE_ZLIB)
+
+// How zlib deflates: at its fastest, matching runs of one byte only, which is what the rows of a
+// few colours are made of; a large picture's PNG is then about as quick to write as its BMP.
+constexpr int deflate_level = Z_BEST_SPEED;
+constexpr int deflate_strategy = Z_RLE;
+constexpr int window_bits = 15;  // zlib's default
+constexpr int memory_level = 8;  // zlib's default
+// Bytes of deflated data an IDAT chunk.
+constexpr std::size_t idat_bytes = std::size_t{1} << 16;
+
+// The colours that the preview draws, as a PNG's palette, and the packed indexes of every
+// group's four pixels: 16 bits of four indexes of 4 bits, the leftmost highest, or of fewer bits
+// in the lowest bits where the palette has fewer colours.
+class IndexedColours {
+ public:
+  explicit IndexedColours(const PreviewColours& colours) {
+    std::array<std::array<std::array<std::uint8_t, pixels_a_group>, group_indexes>, 2> indexes{};
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+      for (std::size_t index = 0; index < group_indexes; ++index) {
+        const PreviewColours::Group& bgr = colours.group(index, parity);
+        for (std::size_t k = 0; k < pixels_a_group; ++k) {
+          indexes[parity][index][k] = index_of({bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]});
+        }
+      }
+    }
+    const int bits = depth();
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+      for (std::size_t index = 0; index < group_indexes; ++index) {
+        unsigned packed = 0;
+        for (const std::uint8_t i : indexes[parity][index]) packed = packed << bits | i;
+        packed_[parity][index] = static_cast<std::uint16_t>(packed);
+      }
+    }
+  }
+  // 1, 2 or 4 bits a pixel: as few as the colours need.
+  int depth() const { return palette_.size() <= 2 ? 1 : palette_.size() <= 4 ? 2 : 4; }
+  const std::vector<Rgb>& palette() const { return palette_; }
+  std::uint16_t group(std::size_t index, std::size_t y) const { return packed_[y % 2][index]; }
+
+ private:
+  std::uint8_t index_of(Rgb colour) {
+    const auto found = std::find(palette_.begin(), palette_.end(), colour);
+    if (found != palette_.end()) return static_cast<std::uint8_t>(found - palette_.begin());
+    palette_.push_back(colour);
+    return static_cast<std::uint8_t>(palette_.size() - 1);
+  }
+  std::vector<Rgb> palette_;
+  std::array<std::array<std::uint16_t, group_indexes>, 2> packed_{};
+};
+
+// zlib's deflate, whose output goes out in IDAT chunks as it fills them.
+class DeflatedData {
+ public:
+  explicit DeflatedData(std::FILE* out) : out_(out), chunk_(idat_bytes) {
+    if (deflateInit2(&stream_, deflate_level, Z_DEFLATED, window_bits, memory_level,
+                     deflate_strategy) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    stream_.next_out = chunk_.data();
+    stream_.avail_out = static_cast<uInt>(chunk_.size());
+  }
+  ~DeflatedData() { deflateEnd(&stream_); }
+  DeflatedData(const DeflatedData&) = delete;
+  DeflatedData& operator=(const DeflatedData&) = delete;
+
+  Status<SystemError> add(std::span<std::uint8_t> bytes) { return pass(bytes, Z_NO_FLUSH); }
+  Status<SystemError> finish() { return pass({}, Z_FINISH); }
+
+ private:
+  Status<SystemError> pass(std::span<std::uint8_t> bytes, int flush) {
+    stream_.next_in = bytes.data();
+    stream_.avail_in = static_cast<uInt>(bytes.size());
+    while (true) {
+      const int result = deflate(&stream_, flush);
+      if (result == Z_STREAM_ERROR) throw std::bad_alloc();
+      const bool full = stream_.avail_out == 0;
+      if (full || result == Z_STREAM_END) {
+        const std::vector<std::uint8_t> data(
+            chunk_.begin(), chunk_.end() - static_cast<std::ptrdiff_t>(stream_.avail_out));
+        if (auto written = write_chunk(out_, "IDAT", data); !written) return written;
+        stream_.next_out = chunk_.data();
+        stream_.avail_out = static_cast<uInt>(chunk_.size());
+      }
+      if (result == Z_STREAM_END) return {};
+      if (!full && stream_.avail_in == 0 && flush == Z_NO_FLUSH) return {};
+    }
+  }
+
+  std::FILE* out_;
+  std::vector<std::uint8_t> chunk_;
+  z_stream stream_{};
+};
+
+Status<SystemError> write_indexed_png(std::FILE* out, const SourcePlanes& planes,
+                                      const PreviewColours& colours) {
+  const auto indexed = std::make_unique<IndexedColours>(colours);
+  const int depth = indexed->depth();
+  std::vector<std::uint8_t> header;
+  put_be32(header, static_cast<std::uint32_t>(planes.width));
+  put_be32(header, static_cast<std::uint32_t>(planes.height));
+  // Indexed colour of depth bits a pixel, no interlace.
+  header.insert(header.end(), {static_cast<std::uint8_t>(depth), 3, 0, 0, 0});
+  if (auto written = write_chunk(out, "IHDR", header); !written) return written;
+  std::vector<std::uint8_t> palette;
+  for (const Rgb& colour : indexed->palette())
+    palette.insert(palette.end(), {colour.r, colour.g, colour.b});
+  if (auto written = write_chunk(out, "PLTE", palette); !written) return written;
+
+  const auto width = static_cast<std::size_t>(planes.width);
+  const auto height = static_cast<std::size_t>(planes.height);
+  const std::size_t groups = (width + pixels_a_group - 1) / pixels_a_group;
+  // A group's pixels take depth bits each: two bytes of four indexes of 4 bits, one byte of
+  // four of 2, or half a byte of four of 1. A last group's pixels beyond the width are the
+  // rows' unused bits, which PNG leaves to the writer: they stay in the last byte.
+  const std::size_t bytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
+  std::vector<std::uint8_t> row(1 + groups * 2, 0);  // the filter byte first: none
+  DeflatedData data(out);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* to = row.data() + 1;
+    if (depth == 4) {
+      planes.for_each_group(y, groups, [&](std::size_t g, std::size_t index) {
+        const std::uint16_t packed = indexed->group(index, y);
+        to[2 * g] = static_cast<std::uint8_t>(packed >> 8);
+        to[2 * g + 1] = static_cast<std::uint8_t>(packed & 0xFFU);
+      });
+    } else if (depth == 2) {
+      planes.for_each_group(y, groups, [&](std::size_t g, std::size_t index) {
+        to[g] = static_cast<std::uint8_t>(indexed->group(index, y));
+      });
+    } else {
+      planes.for_each_group(y, groups, [&](std::size_t g, std::size_t index) {
+        const auto packed = static_cast<unsigned>(indexed->group(index, y));
+        to[g / 2] = static_cast<std::uint8_t>(g % 2 == 0 ? packed << 4 : (to[g / 2] | packed));
+      });
+    }
+    if (auto added = data.add(std::span(row).first(1 + bytes)); !added) return added;
+  }
+  if (auto finished = data.finish(); !finished) return finished;
+  return write_chunk(out, "IEND", {});
+}
+
+#endif
+
 }  // namespace
 
 bool names_a_png(NativeStringView path) { return extension_of(path) == "png"; }
@@ -115,9 +278,12 @@ bool fits_a_png(const SourcePlanes& planes) {
 
 Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes,
                                       const PreviewColours& colours) {
+  if (auto written = write_all(out, png_signature); !written) return written;
+#if defined(BMP2EPD_HAVE_ZLIB)
+  return write_indexed_png(out, planes, colours);
+#else
   const auto width = static_cast<std::size_t>(planes.width);
   const auto height = static_cast<std::size_t>(planes.height);
-  if (auto written = write_all(out, png_signature); !written) return written;
   std::vector<std::uint8_t> header;
   put_be32(header, static_cast<std::uint32_t>(planes.width));
   put_be32(header, static_cast<std::uint32_t>(planes.height));
@@ -136,6 +302,7 @@ Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes
     }
   }
   return write_chunk(out, "IEND", {});
+#endif
 }
 
 }  // namespace bmp2epd

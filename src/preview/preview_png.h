@@ -1,5 +1,6 @@
-// The preview as a PNG file, which every viewer and web page shows: 8-bit RGB rows, stored
-// without compression in zlib's stored blocks, so that no compressor is needed.
+// The preview as a PNG file, which every viewer and web page shows: with zlib, indexed colour of
+// as few bits a pixel as the colours need, deflated; built without it, 8-bit RGB rows in zlib's
+// stored blocks, so that no compressor is needed.
 #pragma once
 
 #include <cstdio>
