@@ -31,7 +31,7 @@ function(error_lines output result)
   string(REPLACE "\n" ";" lines "${output}")
   set(errors "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^(Reading |biWidth|biHeight|biBitCount|Opened |Wrote |Kept |Drawn as |Warning: )"
+    if(line MATCHES "^(Reading |biWidth|biHeight|biBitCount|Opened |Wrote |Kept |Drawn as |Warning: |Its rows are read )"
        OR line MATCHES "^A [a-z0-9]+ layout file" OR line STREQUAL "")
       continue()
     endif()

@@ -563,23 +563,27 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
       const auto run = write_unit(kind, {"--compress"});
       ASSERT_EQ(run.status, 0);
       EXPECT_EQ(read_file(unit).find("_packed[") != std::string::npos, compresses);
-      // The line gives the bytes of the arrays as the unit defines them, beside the rows'.
-      std::int64_t arrays = 0;
+      // The line gives the bytes of each array as the unit defines it, beside its rows'.
       const std::string text = read_file(unit);
       const std::regex definition(
-          R"(\n(?:static )?const unsigned char \w+\[(\d+)\] (?:PROGMEM|BMP2EPD_LOW_FLASH) =)");
+          R"(\n(?:static )?const unsigned char (\w+)_packed\[(\d+)\] (?:PROGMEM|BMP2EPD_LOW_FLASH) =)");
+      std::string arrays;
+      const std::int64_t rows_of[] = {(70 + 3) / 4 * 41, (70 + 7) / 8 * 41};
+      std::size_t a = 0;
       for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
-        arrays += std::stoll((*it)[1].str());
+        arrays += (arrays.empty() ? "" : ", ") + (*it)[1].str() + " " + (*it)[2].str() +
+                  " bytes of " + std::to_string(rows_of[a++ % 2]);
       }
-      const std::int64_t rows =
-          std::string(kind.layout) == "planes" ? (70 + 3) / 4 * 41 + (70 + 7) / 8 * 41 : 0;
-      if (compresses && rows != 0) {
-        EXPECT_NE(
-            run.output.find("Wrote \"" + unit.string() +
-                            "\": 70 x 41 pixels in the planes "
-                            "layout, its rows compressed: " +
-                            std::to_string(arrays) + " bytes of " + std::to_string(rows) + "."),
-            std::string::npos)
+      if (compresses && std::string(kind.layout) == "planes") {
+        EXPECT_NE(run.output.find("Wrote \"" + unit.string() +
+                                  "\": 70 x 41 pixels in the planes layout, its rows "
+                                  "compressed: " +
+                                  arrays + ".\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Its rows are read through bmp2epd_unpack.c, which the "
+                                  "firmware compiles once: \""),
+                  std::string::npos)
             << run.output;
       }
       EXPECT_EQ(read_file(header).find("_at("), std::string::npos) << "no pixel functions";

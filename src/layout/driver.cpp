@@ -1,7 +1,9 @@
 #include "layout/driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "layout/command_line.h"
 #include "layout/layout_writer.h"
@@ -19,6 +21,24 @@ using layout::Doing;
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
+
+// The decoder of compressed rows, where a firmware finds it: installed beside this program, in
+// share/bmp2epd/firmware under its prefix, or in the source tree that this program was built
+// from. Empty where neither has it.
+NativeString installed_decoder() {
+  const std::filesystem::path file = "bmp2epd_unpack.c";
+  std::vector<std::filesystem::path> places;
+  if (const auto program = running_program_path()) {
+    places.push_back(std::filesystem::path(*program).parent_path().parent_path() / "share" /
+                     "bmp2epd" / "firmware" / file);
+  }
+  places.push_back(std::filesystem::path(BMP2EPD_SOURCE_FIRMWARE_DIR) / file);
+  for (const auto& place : places) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place, error)) return place.lexically_normal().native();
+  }
+  return {};
+}
 
 // The header first: a failed run then leaves the unit older than its picture, so that a build
 // tool runs it again.
@@ -81,7 +101,7 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
                        unit ? Doing::opening_the_unit : Doing::opening_the_layout, out_path);
     return exit_failure;
   }
-  UnitBytes bytes;  // of a unit, once written
+  UnitBytes bytes;
   Status<SystemError> written;
   if (unit) {
     auto unit_written =
@@ -94,18 +114,30 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     }
   } else {
     written = write_layout(output->stream(), layout, command.options, command.planes, set);
+    for (const LayoutArray& array : layout.arrays()) {
+      const std::int64_t rows = array.row_bytes * layout.height();
+      bytes.push_back({command.options.name + "_" + std::string(array.suffix), rows, rows, false});
+    }
   }
-  if (written) written = output->commit(RunEnd::finished);
+  // A unit whose text is the same is kept, so that nothing is compiled again.
+  bool replaced = true;
+  if (written) {
+    auto committed = output->commit_if_changed(RunEnd::finished);
+    if (committed) {
+      replaced = *committed;
+    } else {
+      written = committed.error();
+    }
+  }
   if (!written) {
     console.errno_line(written.error().error_number,
                        unit ? Doing::writing_the_unit : Doing::writing_the_layout, out_path);
     return exit_failure;
   }
-  if (command.unit.compress) {
-    console.wrote_compressed_unit(out_path, layout, command.options, bytes.arrays, bytes.rows);
-    return exit_success;
+  console.wrote_layout(out_path, layout, command.options, bytes, replaced);
+  if (std::any_of(bytes.begin(), bytes.end(), [](const ArrayBytes& a) { return a.compressed; })) {
+    console.decoder_is(installed_decoder());
   }
-  console.wrote_layout(out_path, layout, command.options);
   return exit_success;
 }
 

@@ -1,5 +1,6 @@
 #include "layout/messages.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 namespace bmp2epd::layout {
@@ -74,27 +75,40 @@ void Console::wrote_header(NativeStringView header_path, bool written) const {
 }
 
 void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
-                           const LayoutOptions& options) const {
+                           const LayoutOptions& options, const UnitBytes& bytes,
+                           bool written) const {
   const PrintedText shown(layout_path);
+  const bool compressed =
+      std::any_of(bytes.begin(), bytes.end(), [](const ArrayBytes& a) { return a.compressed; });
   std::string arrays;
-  for (const auto& array : layout.arrays()) {
-    if (!arrays.empty()) arrays += " and ";
-    arrays += options.name + "_" + std::string(array.suffix);
+  for (const ArrayBytes& array : bytes) {
+    if (!arrays.empty()) arrays += ", ";
+    arrays += array.name + " " + std::to_string(array.flash) + " bytes";
+    if (array.compressed) {
+      arrays += " of " + std::to_string(array.rows);
+    } else if (compressed) {
+      arrays += " (kept as they are: compressed they take no fewer)";
+    }
   }
-  std::fprintf(out_, "Wrote \"%.*s\": %" PRId64 " x %" PRId64 " pixels in the %s layout, as %s.\n",
-               shown.size(), shown.data(), layout.width(), layout.height(),
-               layout_name(options.kind), arrays.c_str());
+  std::fprintf(out_, "%s \"%.*s\"%s: %" PRId64 " x %" PRId64 " pixels in the %s layout%s: %s.\n",
+               written ? "Wrote" : "Kept", shown.size(), shown.data(),
+               written ? "" : ", whose text is the same", layout.width(), layout.height(),
+               layout_name(options.kind), compressed ? ", its rows compressed" : "",
+               arrays.c_str());
 }
 
-void Console::wrote_compressed_unit(NativeStringView unit_path, const LibraryLayout& layout,
-                                    const LayoutOptions& options, std::int64_t flash_bytes,
-                                    std::int64_t row_bytes) const {
-  const PrintedText shown(unit_path);
+void Console::decoder_is(NativeStringView decoder) const {
+  const PrintedText shown(decoder);
+  if (decoder.empty()) {
+    std::fprintf(out_,
+                 "Its rows are read through bmp2epd_unpack.c, which the firmware compiles once: "
+                 "bmp2epd installs it in share/bmp2epd/firmware.\n");
+    return;
+  }
   std::fprintf(out_,
-               "Wrote \"%.*s\": %" PRId64 " x %" PRId64
-               " pixels in the %s layout, its rows compressed: %" PRId64 " bytes of %" PRId64 ".\n",
-               shown.size(), shown.data(), layout.width(), layout.height(),
-               layout_name(options.kind), flash_bytes, row_bytes);
+               "Its rows are read through bmp2epd_unpack.c, which the firmware compiles once: "
+               "\"%.*s\".\n",
+               shown.size(), shown.data());
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {

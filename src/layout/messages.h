@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/library_layout.h"
+#include "layout/unit_writer.h"
 #include "platform/platform.h"
 
 namespace bmp2epd::layout {
@@ -35,12 +36,13 @@ class Console {
   void wrong_size(const LibraryLayout& layout, const PanelSize& panel) const;
   // written: the header's text changed and it was replaced; else it was kept as it was.
   void wrote_header(NativeStringView header_path, bool written) const;
+  // The layout file or the unit, and the bytes of each of its arrays; written: it was replaced,
+  // else its text was the same and it was kept.
   void wrote_layout(NativeStringView layout_path, const LibraryLayout& layout,
-                    const LayoutOptions& options) const;
-  // A unit with --compress: its arrays' bytes beside those of the rows that they hold.
-  void wrote_compressed_unit(NativeStringView unit_path, const LibraryLayout& layout,
-                             const LayoutOptions& options, std::int64_t flash_bytes,
-                             std::int64_t row_bytes) const;
+                    const LayoutOptions& options, const UnitBytes& bytes, bool written) const;
+  // Where the decoder of compressed rows is, which the firmware compiles once; decoder is empty
+  // where it is not found beside this program.
+  void decoder_is(NativeStringView decoder) const;
   // "Error# <errno>: <system's text> <doing>: "<path>""
   void errno_line(int error_number, Doing doing, NativeStringView path) const;
   void out_of_memory() const;

@@ -552,9 +552,15 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   if (!text || !row) return SystemError{ENOMEM};
   text->append("/* " + layout_summary(layout, options) + ",\n   from \"");
   text->append(block_comment_safe_path(planes_path));
-  text->append(
-      "\" by bmp2epd-layout: the arrays and the functions that read them.\n"
-      "   Generated: do not edit. */\n");
+  text->append("\" by bmp2epd-layout: the arrays and the functions that read them.\n");
+  if (std::any_of(packed.begin(), packed.end(), [](const auto& p) { return p.has_value(); })) {
+    text->append(
+        "   Its rows are compressed: compile bmp2epd_unpack.c once with the firmware, for all its\n"
+        "   pictures. bmp2epd installs it in share/bmp2epd/firmware under its prefix\n"
+        "   (/usr/share/bmp2epd/firmware from its Debian package), bmp2epd-layout --compress says\n"
+        "   where, and bmp2epd_add_picture links it.\n");
+  }
+  text->append("   Generated: do not edit. */\n");
   text->append("#include \"" + header_name + "\"\n\n");
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
@@ -567,9 +573,11 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   if (auto finished = text->finish(); !finished) return finished.error();
   UnitBytes bytes;
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
-    const std::int64_t rows = array_bytes(layout, layout.arrays()[a]);
-    bytes.rows += rows;
-    bytes.arrays += packed[a] ? static_cast<std::int64_t>(packed[a]->size()) : rows;
+    const LayoutArray& array = layout.arrays()[a];
+    const std::int64_t rows = array_bytes(layout, array);
+    bytes.push_back({array_name(options, array),
+                     packed[a] ? static_cast<std::int64_t>(packed[a]->size()) : rows, rows,
+                     packed[a].has_value()});
   }
   return bytes;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "layout/layout_options.h"
@@ -20,10 +21,14 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
                              const UnitOptions& unit);
 
 // The bytes of the unit's arrays, and of the rows they hold: fewer where they are compressed.
-struct UnitBytes {
-  std::int64_t arrays = 0;
-  std::int64_t rows = 0;
+// What an array of a unit takes in flash: its rows, or their compressed data.
+struct ArrayBytes {
+  std::string name;
+  std::int64_t flash = 0;  // the array's bytes
+  std::int64_t rows = 0;   // its rows' bytes, as they are
+  bool compressed = false;
 };
+using UnitBytes = std::vector<ArrayBytes>;
 
 // Writes the whole unit to an open text stream, which it neither flushes nor closes. The unit
 // includes the header by header_name. Fails with ENOMEM before the first byte when there is no

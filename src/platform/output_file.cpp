@@ -31,7 +31,7 @@ Result<OutputFile, SystemError> OutputFile::open_in_place(const NativeChar* path
   return OutputFile(std::move(*stream), path, {});
 }
 
-Status<SystemError> OutputFile::commit(RunEnd end) {
+Status<SystemError> OutputFile::close_stream() {
   // A full disk often shows only when the last buffer goes out.
   std::FILE* file = stream_.release();
   errno = 0;
@@ -41,6 +41,10 @@ Status<SystemError> OutputFile::commit(RunEnd end) {
   const bool closed = std::fclose(file) == 0;
   const int close_error = closed ? 0 : failure_errno();
   if (!flushed || !closed) return SystemError{flushed ? close_error : flush_error};
+  return {};
+}
+
+Status<SystemError> OutputFile::replace(RunEnd end) {
   if (temporary_.empty()) {
     if (end == RunEnd::finished) hold_ending_signals();
     return {};
@@ -48,6 +52,45 @@ Status<SystemError> OutputFile::commit(RunEnd end) {
   const NativeString temporary = std::move(temporary_);
   temporary_.clear();
   return put_in_place(temporary, target_, end);
+}
+
+Status<SystemError> OutputFile::commit(RunEnd end) {
+  if (auto closed = close_stream(); !closed) return closed;
+  return replace(end);
+}
+
+namespace {
+
+// Whether two files hold the same bytes; where either cannot be read, they do not.
+bool same_bytes(const NativeChar* a, const NativeChar* b) {
+  auto first = open_file(a, OpenMode::read_binary);
+  auto second = open_file(b, OpenMode::read_binary);
+  if (!first || !second) return false;
+  std::string one(file_piece_bytes, '\0');
+  std::string other(file_piece_bytes, '\0');
+  while (true) {
+    const auto got = read_up_to(first->get(), std::span(one.data(), one.size()));
+    const auto got_other = read_up_to(second->get(), std::span(other.data(), other.size()));
+    if (!got || !got_other || *got != *got_other ||
+        one.compare(0, *got, other, 0, *got) != 0) {
+      return false;
+    }
+    if (*got < one.size()) return true;
+  }
+}
+
+}  // namespace
+
+Result<bool, SystemError> OutputFile::commit_if_changed(RunEnd end) {
+  if (auto closed = close_stream(); !closed) return closed.error();
+  if (!temporary_.empty() && same_bytes(temporary_.c_str(), target_.c_str())) {
+    discard_temporary(temporary_);
+    temporary_.clear();
+    if (end == RunEnd::finished) hold_ending_signals();
+    return false;
+  }
+  if (auto replaced = replace(end); !replaced) return replaced.error();
+  return true;
 }
 
 namespace {

@@ -41,10 +41,18 @@ class OutputFile {
   // output is as it was; only a failed copy can leave it partly written.
   Status<SystemError> commit(RunEnd end = RunEnd::goes_on);
 
+  // The same, but where the output holds exactly the bytes written already, it is left as it
+  // was, its time too, so that build tools see it unchanged. True where it was replaced.
+  Result<bool, SystemError> commit_if_changed(RunEnd end = RunEnd::goes_on);
+
  private:
   OutputFile(FilePtr stream, NativeString target, NativeString temporary);
   // The output itself, written in place.
   static Result<OutputFile, SystemError> open_in_place(const NativeChar* path, OpenMode mode);
+  // Flushes and closes the stream.
+  Status<SystemError> close_stream();
+  // Puts the temporary file, if there is one, in the output's place.
+  Status<SystemError> replace(RunEnd end);
 
   FilePtr stream_;
   NativeString target_;     // the file to replace

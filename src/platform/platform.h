@@ -94,6 +94,9 @@ std::string to_8bit(NativeStringView text);
 // that default names are made of.
 NativeStringView file_name_of(NativeStringView path);
 
+// The path of the program that is running, where the system says it.
+std::optional<NativeString> running_program_path();
+
 // The extension of a path's file name, without its dot and in lower case (ASCII letters only);
 // empty where the name has none.
 std::string extension_of(NativeStringView path);

@@ -1,12 +1,14 @@
 // Files and memory on POSIX systems.
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/system_call.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace bmp2epd {
@@ -32,6 +34,14 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return std::string(text); }
+
+std::optional<NativeString> running_program_path() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return std::nullopt;
+  path.resize(static_cast<std::size_t>(length));
+  return path;
+}
 
 NativeStringView file_name_of(NativeStringView path) {
   const auto folder_end = path.rfind('/');

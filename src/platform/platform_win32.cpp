@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/system_call.h"
@@ -30,6 +31,14 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 }
 
 std::string to_8bit(NativeStringView text) { return wide_to_8bit(text); }
+
+std::optional<NativeString> running_program_path() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return std::nullopt;
+  path.resize(length);
+  return path;
+}
 
 NativeStringView file_name_of(NativeStringView path) {
   // A drive's letter ends a folder part too: "C:name".
