@@ -361,18 +361,20 @@ function(bmp2epd_add_picture target name picture)
     list(APPEND tools "-DBMP2EPD_PREPARE=$<TARGET_FILE:bmp2epd::bmp2epd-prepare>")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-prepare>")
   endif()
-  set(byproducts ${headers} "${folder}/${name}.planes" "${folder}/${name}.picture"
-                 "${folder}/${name}.bmp" "${status}")
+  # The files that a conversion may make beside its units and headers: kept in the folder, but
+  # not told to the build tool, which would convert again where one of them is not made (a
+  # picture that needs no preparing has no prepared BMP).
+  set(made_too "${folder}/${name}.planes" "${folder}/${name}.picture" "${folder}/${name}.bmp")
   # A layout whose panel differs from the planes' is prepared and converted for it on its own.
   foreach(kind IN LISTS layouts)
-    list(APPEND byproducts "${folder}/${name}_${kind}.bmp" "${folder}/${name}_${kind}.planes")
+    list(APPEND made_too "${folder}/${name}_${kind}.bmp" "${folder}/${name}_${kind}.planes")
   endforeach()
   if(opt_PREVIEW)
     list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
-    list(APPEND byproducts "${folder}/${name}-preview.bmp")
+    list(APPEND made_too "${folder}/${name}-preview.bmp")
     foreach(kind IN LISTS layouts)
-      list(APPEND byproducts "${folder}/${name}_${kind}.layout"
+      list(APPEND made_too "${folder}/${name}_${kind}.layout"
                   "${folder}/${name}_${kind}-preview.bmp")
     endforeach()
   endif()
@@ -416,9 +418,12 @@ function(bmp2epd_add_picture target name picture)
   file(COPY_FILE "${options_file}.new" "${options_file}" ONLY_IF_DIFFERENT)
   file(REMOVE "${options_file}.new")
 
+  # The conversion's output is its status, which says "ok" once every file is made: a unit or a
+  # header whose text is the same is kept, time and all, so that nothing is compiled again, and
+  # the status tells the build tool that the conversion is done. A failed one leaves no status.
   add_custom_command(
-    OUTPUT ${units}
-    BYPRODUCTS ${byproducts}
+    OUTPUT "${status}"
+    BYPRODUCTS ${units} ${headers}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
     COMMAND "${CMAKE_COMMAND}" ${tools} "-DNAME=${name}" "-DPICTURE=${picture}"
             "-DFOLDER=${folder}" "-DUNIT_SUFFIX=${unit_suffix}" "-DSTATUS=${status}"
@@ -435,7 +440,7 @@ function(bmp2epd_add_picture target name picture)
     VERBATIM)
   # The headers must exist before any of the target's own files that include them compile. A
   # name of the target's and the picture's, with a "." between them, which neither may hold.
-  add_custom_target("bmp2epd.${target}.${name}" DEPENDS ${units})
+  add_custom_target("bmp2epd.${target}.${name}" DEPENDS "${status}")
   add_dependencies("${target}" "bmp2epd.${target}.${name}")
   target_sources("${target}" PRIVATE ${units} ${headers})
   if(opt_COMPRESS)
@@ -456,7 +461,7 @@ function(bmp2epd_add_picture target name picture)
 
   # What the folder holds; whatever else is there once the folder's calls are done (an option or
   # a layout taken away) is removed, so that no stale header can be included.
-  set(files ${units} ${headers} ${byproducts} "${options_file}")
+  set(files ${units} ${headers} "${status}" ${made_too} "${options_file}")
   get_property(scheduled DIRECTORY PROPERTY "BMP2EPD_FILES_${target}" SET)
   set_property(DIRECTORY APPEND PROPERTY "BMP2EPD_FILES_${target}" ${files})
   if(NOT scheduled)

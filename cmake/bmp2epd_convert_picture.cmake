@@ -14,13 +14,14 @@ set(units "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
 foreach(kind IN LISTS layouts)
   list(APPEND units "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
 endforeach()
-file(WRITE "${STATUS}" "failed\n")
+file(REMOVE "${STATUS}")
 
-# A failed conversion leaves no unit, so that every build tool converts again next time.
+# A failed conversion leaves no unit and no status, so that every build tool converts again next
+# time.
 macro(fail)
   string(JOIN "" line ${ARGN})
   message(NOTICE "bmp2epd_add_picture: ${line}")
-  file(REMOVE ${units})
+  file(REMOVE ${units} "${STATUS}")
   return()
 endmacro()
 

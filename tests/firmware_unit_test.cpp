@@ -233,13 +233,26 @@ TEST_F(FirmwareUnit, ReadsEveryRowOfEveryLayoutOnTheHost) {
 }
 
 // The header is written only where its text changes, so that new pixels of the same size
-// compile the unit again and not the files that include the header.
+// compile the unit again and not the files that include the header. The header, and the unit too,
+// is replaced only where its text changes: build tools then see unchanged files, times and all, and
+// compile nothing again.
 TEST_F(FirmwareUnit, TheHeaderIsReplacedOnlyWhereItsTextChanges) {
   const Kind& kind = kinds[0];
   convert(asymmetric_picture(13, 5));
   ASSERT_EQ(write_unit(kind).status, 0);
   const auto written_at = fs::last_write_time(header);
+  const auto unit_written_at = fs::last_write_time(unit);
   const std::string first_unit = read_file(unit);
+
+  // The same pixels again: neither file is touched.
+  convert(asymmetric_picture(13, 5));
+  const auto again = write_unit(kind);
+  EXPECT_NE(
+      again.output.find(platform_text("Kept \"" + unit.string() + "\", whose text is the same: ")),
+      std::string::npos)
+      << again.output;
+  EXPECT_EQ(fs::last_write_time(unit), unit_written_at);
+  EXPECT_EQ(fs::last_write_time(header), written_at);
 
   Picture other = asymmetric_picture(13, 5);
   std::reverse(other.pixels.begin(), other.pixels.end());
