@@ -1,7 +1,8 @@
 # bmp2epd_add_picture(<target> <name> <picture>
 #                     [SIZE <width>x<height>] [FIT | CONTAIN] [ROTATE 0|90|180|270]
-#                     [DITHER <boolean>] [PANEL planes|bwr|bw|grey4] [PALETTE <colours>]
-#                     [PREVIEW] [COMPRESS]
+#                     [DITHER none|floyd-steinberg|atkinson|ON|OFF]
+#                     [PANEL planes|bwr|bw|grey4] [PALETTE <colours>]
+#                     [PREVIEW [png|bmp|ON|OFF]] [COMPRESS [ON|OFF]]
 #                     [LAYOUT bwr|bw|grey4 [INK 0|1] [MID checker|white|black]
 #                                          [RED black|dark-grey|white] [PAD <n>]
 #                                          [PALETTE <colours>]] ...)
@@ -20,11 +21,14 @@
 # are several or none), and once for each LAYOUT whose panel differs, in its own. PALETTE gives
 # the colours that the panel really shows, "white=#e8e4d8,black=#262626,red=#b4302c", for
 # dithering to aim at: given before any LAYOUT, for the planes' panel and every layout that has
-# none of its own; given after a LAYOUT, for that layout's panel. PREVIEW writes
-# <name>-preview.bmp beside the header with bmp2epd-preview, what the planes' panel shows, and for
-# each layout <name>_<layout>-preview.bmp, what its panel shows. COMPRESS compresses the rows of the planes and of every layout: the same row
-# functions read them (the pixel functions are not there), and the target links bmp2epd_unpack,
-# the decoder, which the project compiles once however many pictures it holds.
+# none of its own; given after a LAYOUT, for that layout's panel. DITHER ON is floyd-steinberg.
+# PREVIEW writes <name>-preview.bmp (or .png) beside the header with bmp2epd-preview, what the
+# planes' panel shows, and for each layout <name>_<layout>-preview.bmp, what its panel shows.
+# COMPRESS compresses the rows of the planes and of every layout: the same row functions read
+# them (the pixel functions are not there), and the target links bmp2epd_unpack, the decoder,
+# which the project compiles once however many pictures it holds. FIT, CONTAIN, PREVIEW and
+# COMPRESS may be followed by ON or OFF (or any CMake boolean), as from a variable.
+# Each conversion says what each unit takes in flash.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
 # bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones
 # that a source tree of bmp2epd builds. This file only runs them: what they write is theirs.
@@ -33,21 +37,55 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.21...3.28)
 
-# File systems take 255 bytes a file name.
-set(_bmp2epd_longest_file_name 255)
-# The headers of the C library, which a picture's header of the same name would hide from every
-# file that includes it: <string.h> is found in the picture's folder first where a compiler has
-# no quote-only include folders.
-set(_bmp2epd_c_library_headers assert complex ctype errno fenv float inttypes iso646 limits
-    locale math setjmp signal stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib
-    stdnoreturn string tgmath threads time uchar wchar wctype)
-
-# A palette's shape: colours by name, each "=#" and hex digits.
-set(_bmp2epd_palette_pattern "^[a-z-]+=#[0-9A-Fa-f]+(,[a-z-]+=#[0-9A-Fa-f]+)*$")
-set(_bmp2epd_palette_words
-    "<colour>=#rrggbb,..., such as white=#e8e4d8,black=#262626,red=#b4302c")
-
 include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
+
+# The rules that the functions below check, set in the scope of the function that calls this: a
+# variable of this file's own would not reach a caller in another directory, where bmp2epd is
+# added with add_subdirectory.
+macro(_bmp2epd_rules)
+  # File systems take 255 bytes a file name.
+  set(_bmp2epd_longest_file_name 255)
+  # The headers of the C library, which a picture's header of the same name would hide from every
+  # file that includes it: <string.h> is found in the picture's folder first where a compiler has
+  # no quote-only include folders.
+  set(_bmp2epd_c_library_headers assert complex ctype errno fenv float inttypes iso646 limits
+      locale math setjmp signal stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib
+      stdnoreturn string tgmath threads time uchar wchar wctype)
+
+  # A palette's shape: colours by name, each "=#" and hex digits.
+  set(_bmp2epd_palette_pattern "^[a-z-]+=#[0-9A-Fa-f]+(,[a-z-]+=#[0-9A-Fa-f]+)*$")
+  set(_bmp2epd_palette_words
+      "<colour>=#rrggbb,..., such as white=#e8e4d8,black=#262626,red=#b4302c")
+  # bmp2epd-prepare's ways of dithering.
+  set(_bmp2epd_dither_methods none floyd-steinberg atkinson)
+endmacro()
+
+# ON or OFF for a CMake boolean of any usual spelling (ON, YES, TRUE, Y, 1 and their opposites, in
+# any case), or empty.
+function(_bmp2epd_boolean value result)
+  string(TOUPPER "${value}" upper)
+  set(answer "")
+  if(upper MATCHES "^(ON|YES|TRUE|Y|1)$")
+    set(answer ON)
+  elseif(upper MATCHES "^(OFF|NO|FALSE|N|0)$")
+    set(answer OFF)
+  endif()
+  set(${result} "${answer}" PARENT_SCOPE)
+endfunction()
+
+# The value given after a flag: a boolean, or for PREVIEW the kind of file, png or bmp (ON is bmp).
+function(_bmp2epd_flag_value call flag value result)
+  _bmp2epd_boolean("${value}" answer)
+  string(TOLOWER "${value}" lower)
+  if(flag STREQUAL "PREVIEW" AND lower MATCHES "^(png|bmp)$")
+    set(answer "${lower}")
+  elseif(flag STREQUAL "PREVIEW" AND answer STREQUAL "")
+    message(FATAL_ERROR "${call}PREVIEW ${value} is not png, bmp, ON or OFF")
+  elseif(answer STREQUAL "")
+    message(FATAL_ERROR "${call}${flag} ${value} is not ON or OFF")
+  endif()
+  set(${result} "${answer}" PARENT_SCOPE)
+endfunction()
 
 # Takes a name of the target's C identifiers and files, or stops at the one it would meet.
 # what says whose it is, for the line.
@@ -108,6 +146,7 @@ function(_bmp2epd_check_layout call kind option value)
 endfunction()
 
 function(bmp2epd_add_picture target name picture)
+  _bmp2epd_rules()
   # A refusal is one line at the call; the blank before it keeps CMake from breaking the line.
   set(call " bmp2epd_add_picture(${target} ${name}): ")
 
@@ -123,8 +162,14 @@ function(bmp2epd_add_picture target name picture)
   set(pending "")
   set(current "")
   set(expecting "")
+  # A flag may be given alone or with a value: COMPRESS, COMPRESS ON, PREVIEW png.
+  set(flag "")
   foreach(argument IN LISTS ARGN)
-    if(expecting)
+    set(flag_given "${flag}")
+    set(flag "")
+    if(flag_given AND NOT expecting AND NOT argument IN_LIST keywords)
+      _bmp2epd_flag_value("${call}" ${flag_given} "${argument}" opt_${flag_given})
+    elseif(expecting)
       if(argument IN_LIST keywords)
         message(FATAL_ERROR "${call}${expecting} is given without a value")
       endif()
@@ -163,10 +208,18 @@ function(bmp2epd_add_picture target name picture)
       endif()
       set(expecting "")
     elseif(argument IN_LIST picture_flags)
+      if(DEFINED opt_${argument})
+        message(FATAL_ERROR "${call}${argument} is given twice")
+      endif()
       set(opt_${argument} ON)
+      set(flag "${argument}")
     elseif(argument IN_LIST keywords)
       set(expecting "${argument}")
     else()
+      string(TOUPPER "${argument}" upper)
+      if(upper IN_LIST keywords)
+        message(FATAL_ERROR "${call}unknown argument \"${argument}\": the keyword is ${upper}")
+      endif()
       message(FATAL_ERROR "${call}unknown argument \"${argument}\"")
     endif()
   endforeach()
@@ -234,14 +287,19 @@ function(bmp2epd_add_picture target name picture)
   if(DEFINED opt_ROTATE AND NOT opt_ROTATE MATCHES "^(0|90|180|270)$")
     message(FATAL_ERROR "${call}ROTATE ${opt_ROTATE} is not 0, 90, 180 or 270")
   endif()
+  # DITHER names a method of bmp2epd-prepare's, or ON for Floyd-Steinberg's and OFF for none.
   if(DEFINED opt_DITHER)
-    string(TOUPPER "${opt_DITHER}" dither)
-    if(dither MATCHES "^(ON|YES|TRUE|Y|1)$")
-      set(opt_DITHER ON)
-    elseif(dither MATCHES "^(OFF|NO|FALSE|N|0)$")
-      set(opt_DITHER OFF)
+    string(TOLOWER "${opt_DITHER}" method)
+    _bmp2epd_boolean("${opt_DITHER}" dither)
+    if(method IN_LIST _bmp2epd_dither_methods)
+      set(opt_DITHER "${method}")
+    elseif(dither STREQUAL "ON")
+      set(opt_DITHER floyd-steinberg)
+    elseif(dither STREQUAL "OFF")
+      set(opt_DITHER none)
     else()
-      message(FATAL_ERROR "${call}DITHER ${opt_DITHER} is not a boolean (ON or OFF)")
+      message(FATAL_ERROR "${call}DITHER ${opt_DITHER} is not none, floyd-steinberg, atkinson, "
+                          "ON or OFF")
     endif()
   endif()
   if(opt_FIT AND NOT DEFINED opt_SIZE)
@@ -369,13 +427,17 @@ function(bmp2epd_add_picture target name picture)
   foreach(kind IN LISTS layouts)
     list(APPEND made_too "${folder}/${name}_${kind}.bmp" "${folder}/${name}_${kind}.planes")
   endforeach()
+  if(opt_PREVIEW STREQUAL "ON")
+    set(opt_PREVIEW bmp)
+  endif()
   if(opt_PREVIEW)
-    list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
+    list(APPEND tools "-DBMP2EPD_PREVIEW=$<TARGET_FILE:bmp2epd::bmp2epd-preview>"
+         "-DPREVIEW_SUFFIX=${opt_PREVIEW}")
     list(APPEND depends "$<TARGET_FILE:bmp2epd::bmp2epd-preview>")
-    list(APPEND made_too "${folder}/${name}-preview.bmp")
+    list(APPEND made_too "${folder}/${name}-preview.${opt_PREVIEW}")
     foreach(kind IN LISTS layouts)
       list(APPEND made_too "${folder}/${name}_${kind}.layout"
-                  "${folder}/${name}_${kind}-preview.bmp")
+                  "${folder}/${name}_${kind}-preview.${opt_PREVIEW}")
     endforeach()
   endif()
 

@@ -64,6 +64,16 @@ macro(run what)
   endif()
 endmacro()
 
+# What a unit takes in flash, as bmp2epd-layout says it: "badge: 296 x 128 pixels in the planes
+# layout: badge_grey_2bpp 9472 bytes, badge_red_1bpp 4736 bytes."
+function(show_flash output name)
+  string(REPLACE "\r" "" output "${output}")
+  set(said "\n(Wrote|Kept) \"[^\n]*\"(, whose text is the same)?: ([0-9]+ x [0-9]+ pixels [^\n]*)")
+  if("\n${output}" MATCHES "${said}")
+    message(NOTICE "bmp2epd_add_picture: ${name}: ${CMAKE_MATCH_3}")
+  endif()
+endfunction()
+
 # Every tool reads the same bytes: a copy of the picture as it was when the conversion began.
 # A picture that changes meanwhile fails the build, which then converts it again.
 set(copy "${FOLDER}/${NAME}.picture")
@@ -107,7 +117,7 @@ function(convert_for panel palette stem what)
       list(APPEND arguments --contain)
     endif()
     if(DITHER)
-      list(APPEND arguments --dither floyd-steinberg)
+      list(APPEND arguments --dither "${DITHER}")
     endif()
     run("${PICTURE}" "${BMP2EPD_PREPARE}" ${arguments} "${copy}" "${bmp}")
     message(NOTICE "bmp2epd_add_picture: ${what} of ${NAME}, prepared for the ${panel} panel: "
@@ -151,11 +161,13 @@ endforeach()
 run("${PICTURE}" "${BMP2EPD_LAYOUT}" ${size_option} --name "${NAME}" --header "${FOLDER}/${NAME}.h"
     --link-prefix "${LINK_PREFIX}" ${compress} ${includes} planes "${planes}"
     "${FOLDER}/${NAME}.${UNIT_SUFFIX}")
+show_flash("${output}" "${NAME}")
 foreach(kind IN LISTS layouts)
   string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
   run("the ${kind} layout of ${PICTURE}" "${BMP2EPD_LAYOUT}" ${options} --name "${NAME}_${kind}"
       --header "${FOLDER}/${NAME}_${kind}.h" --link-prefix "${LINK_PREFIX}" ${compress} ${kind}
       "${planes_${kind}}" "${FOLDER}/${NAME}_${kind}.${UNIT_SUFFIX}")
+  show_flash("${output}" "${NAME}_${kind}")
 endforeach()
 
 # The previews: of the planes, and of each layout as its panel shows it, from the layout in one
@@ -166,8 +178,9 @@ if(BMP2EPD_PREVIEW)
     list(APPEND panel_options --palette "${PALETTE}")
   endif()
   run("the preview of ${PICTURE}" "${BMP2EPD_PREVIEW}" ${panel_options} "${planes}"
-      "${FOLDER}/${NAME}-preview.bmp")
-  message(NOTICE "bmp2epd_add_picture: the preview of ${NAME}: ${FOLDER}/${NAME}-preview.bmp")
+      "${FOLDER}/${NAME}-preview.${PREVIEW_SUFFIX}")
+  message(NOTICE "bmp2epd_add_picture: the preview of ${NAME}: "
+                 "${FOLDER}/${NAME}-preview.${PREVIEW_SUFFIX}")
   foreach(kind IN LISTS layouts)
     string(REPLACE "|" ";" options "${LAYOUT_OPTIONS_${kind}}")
     set(one_file "${FOLDER}/${NAME}_${kind}.layout")
@@ -178,9 +191,9 @@ if(BMP2EPD_PREVIEW)
       set(palette_option --palette "${LAYOUT_PALETTE_${kind}}")
     endif()
     run("the preview of the ${kind} layout of ${PICTURE}" "${BMP2EPD_PREVIEW}" ${palette_option}
-        "${one_file}" "${FOLDER}/${NAME}_${kind}-preview.bmp")
+        "${one_file}" "${FOLDER}/${NAME}_${kind}-preview.${PREVIEW_SUFFIX}")
     message(NOTICE "bmp2epd_add_picture: the preview of ${NAME}'s ${kind} layout, as its panel "
-                   "shows it: ${FOLDER}/${NAME}_${kind}-preview.bmp")
+                   "shows it: ${FOLDER}/${NAME}_${kind}-preview.${PREVIEW_SUFFIX}")
   endforeach()
 endif()
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "compress/row_compression.h"
+#include "layout/messages.h"
 #include "support/bmp_builder.h"
 #include "support/console_lines.h"
 #include "support/reference_output.h"
@@ -561,6 +562,43 @@ void expect_rows_in_three_orders(const std::string& output,
   }
 }
 
+// The decoder's code takes what bmp2epd-layout's line says, compiled as a firmware compiles it.
+TEST_F(FirmwareUnit, TheDecoderTakesTheCodeThatTheLineSays) {
+  struct Target {
+    std::string compiler;
+    std::string flags;
+    int bytes;
+  };
+  const Target targets[] = {
+      {BMP2EPD_AVR_GCC, "-mmcu=atmega2560", bmp2epd::layout::decoder_code_bytes_atmega2560},
+      {BMP2EPD_ARM_GCC, "-mcpu=cortex-m3 -mthumb", bmp2epd::layout::decoder_code_bytes_cortex_m3}};
+  int measured = 0;
+  for (const Target& target : targets) {
+    if (target.compiler.empty()) continue;
+    SCOPED_TRACE(target.compiler);
+    const fs::path object = dir / "unpack.o";
+    const std::string size_tool =
+        target.compiler.substr(0, target.compiler.size() - std::string("gcc").size()) + "size";
+    ASSERT_TRUE(run_logged(shell_quoted(target.compiler) + " " + target.flags + " -Os -c " +
+                               shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(object) +
+                               " && " + shell_quoted(size_tool) + " " + shell_quoted(object),
+                           dir / "size.log"))
+        << read_file(dir / "size.log");
+    // "   text	   data	    bss	    dec	    hex	filename", then the numbers.
+    std::istringstream table(read_file(dir / "size.log"));
+    std::string heading;
+    std::getline(table, heading);
+    int text = 0;
+    int data = 0;
+    int bss = 0;
+    table >> text >> data >> bss;
+    EXPECT_EQ(text, target.bytes);
+    EXPECT_EQ(data + bss, 0) << "the decoder keeps no memory of its own";
+    ++measured;
+  }
+  if (measured == 0) GTEST_SKIP() << "neither avr-gcc nor arm-none-eabi-gcc found";
+}
+
 // Every layout compressed, read through the row functions in order, backwards and scattered,
 // against the arrays of the one-file output; pictures that compress and one that is too small
 // to, whose arrays stay as they are behind the same functions.
@@ -584,8 +622,18 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
       const std::int64_t rows_of[] = {(70 + 3) / 4 * 41, (70 + 7) / 8 * 41};
       std::size_t a = 0;
       for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
+        // The records begin at the offset in bytes 2 to 4 of the data: before them, its index.
+        const std::regex byte("0x([0-9A-F]{2})");
+        std::sregex_iterator b(text.begin() + (*it).position() + (*it).length(), text.end(), byte);
+        std::int64_t records_at = 0;
+        for (int i = 0; i < 5; ++i, ++b) {
+          if (i >= 2) records_at = records_at << 8 | std::stoll((*b)[1].str(), nullptr, 16);
+        }
+        const std::int64_t flash = std::stoll((*it)[2].str());
         arrays += (arrays.empty() ? "" : ", ") + (*it)[1].str() + " " + (*it)[2].str() +
-                  " bytes of " + std::to_string(rows_of[a++ % 2]);
+                  " bytes of " + std::to_string(rows_of[a++ % 2]) + " (" +
+                  std::to_string(flash - records_at) + " of rows, " + std::to_string(records_at) +
+                  " of index)";
       }
       if (compresses && std::string(kind.layout) == "planes") {
         EXPECT_NE(run.output.find("Wrote \"" + unit.string() +
@@ -595,7 +643,8 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
                   std::string::npos)
             << run.output;
         EXPECT_NE(run.output.find("Its rows are read through bmp2epd_unpack.c, which the "
-                                  "firmware compiles once: \""),
+                                  "firmware compiles once (880 bytes of code on an ATmega2560, "
+                                  "1194 on a Cortex-M3): \""),
                   std::string::npos)
             << run.output;
       }

@@ -477,4 +477,9 @@ std::optional<std::vector<std::uint8_t>> compress_rows(std::span<const std::uint
   return Encoder(rows, row_bytes).encode();
 }
 
+std::int64_t compressed_records_at(std::span<const std::uint8_t> data) {
+  if (data.size() < head_bytes) return 0;
+  return std::int64_t{data[2]} << 16 | std::int64_t{data[3]} << 8 | std::int64_t{data[4]};
+}
+
 }  // namespace bmp2epd

@@ -21,4 +21,8 @@ inline constexpr std::int64_t compressed_avr_bytes_limit = 65535;
 std::optional<std::vector<std::uint8_t>> compress_rows(std::span<const std::uint8_t> rows,
                                                        std::int64_t row_bytes);
 
+// Where the records of compress_rows' data begin: the bytes before them are its head, its table
+// of literals and its index.
+std::int64_t compressed_records_at(std::span<const std::uint8_t> data);
+
 }  // namespace bmp2epd

@@ -38,11 +38,11 @@ std::string reserved_because(const std::string& name) {
 // file beside it that includes them: <string.h> is found in the file's own folder first where a
 // compiler is given that folder with -I, as Makefiles and the Arduino IDE do.
 constexpr std::array<std::string_view, 29> c_library_headers = {
-    "assert.h",   "complex.h",  "ctype.h",    "errno.h",       "fenv.h",    "float.h",
-    "inttypes.h", "iso646.h",   "limits.h",   "locale.h",      "math.h",    "setjmp.h",
-    "signal.h",   "stdalign.h", "stdarg.h",   "stdatomic.h",   "stdbool.h", "stddef.h",
-    "stdint.h",   "stdio.h",    "stdlib.h",   "stdnoreturn.h", "string.h",  "tgmath.h",
-    "threads.h",  "time.h",     "uchar.h",    "wchar.h",       "wctype.h"};
+    "assert.h",   "complex.h",  "ctype.h",  "errno.h",       "fenv.h",    "float.h",
+    "inttypes.h", "iso646.h",   "limits.h", "locale.h",      "math.h",    "setjmp.h",
+    "signal.h",   "stdalign.h", "stdarg.h", "stdatomic.h",   "stdbool.h", "stddef.h",
+    "stdint.h",   "stdio.h",    "stdlib.h", "stdnoreturn.h", "string.h",  "tgmath.h",
+    "threads.h",  "time.h",     "uchar.h",  "wchar.h",       "wctype.h"};
 
 // The file name of a path, without its folders and its extension.
 NativeStringView stem_of(NativeStringView path) {
@@ -260,8 +260,8 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       return refused("--link-prefix: \"" + link_prefix + "\" is not the start of a C identifier");
     }
     if (const auto why = reserved_because(link_prefix); !why.empty()) {
-      return refused("--link-prefix: \"" + link_prefix + "\" begins names that C keeps for itself: " +
-                     why);
+      return refused("--link-prefix: \"" + link_prefix +
+                     "\" begins names that C keeps for itself: " + why);
     }
     command.unit.link_prefix = link_prefix;
   }

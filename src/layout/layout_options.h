@@ -30,9 +30,9 @@ struct LayoutOptions {
   int ink = 1;  // the bit of ink on a 1-bit plane; paper is the other
   MidGrey mid = MidGrey::checker;
   RedAs red = RedAs::black;  // dark grey by default on four greys
-  int rotate = 0;    // clockwise, in degrees: 0, 90, 180 or 270, before the layout
-  int pad = 1;       // rows padded with paper to a multiple of this many pixels
-  std::string name;  // the C identifier that the macros and arrays are named after
+  int rotate = 0;            // clockwise, in degrees: 0, 90, 180 or 270, before the layout
+  int pad = 1;               // rows padded with paper to a multiple of this many pixels
+  std::string name;          // the C identifier that the macros and arrays are named after
 };
 
 // What a unit and its header are asked for besides the layout.

@@ -85,7 +85,9 @@ void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& la
     if (!arrays.empty()) arrays += ", ";
     arrays += array.name + " " + std::to_string(array.flash) + " bytes";
     if (array.compressed) {
-      arrays += " of " + std::to_string(array.rows);
+      arrays += " of " + std::to_string(array.rows) + " (" +
+                std::to_string(array.flash - array.index) + " of rows, " +
+                std::to_string(array.index) + " of index)";
     } else if (compressed) {
       arrays += " (kept as they are: compressed they take no fewer)";
     }
@@ -98,17 +100,17 @@ void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& la
 }
 
 void Console::decoder_is(NativeStringView decoder) const {
-  const PrintedText shown(decoder);
+  const std::string first =
+      "Its rows are read through bmp2epd_unpack.c, which the firmware "
+      "compiles once (" +
+      std::to_string(decoder_code_bytes_atmega2560) + " bytes of code on an ATmega2560, " +
+      std::to_string(decoder_code_bytes_cortex_m3) + " on a Cortex-M3): ";
   if (decoder.empty()) {
-    std::fprintf(out_,
-                 "Its rows are read through bmp2epd_unpack.c, which the firmware compiles once: "
-                 "bmp2epd installs it in share/bmp2epd/firmware.\n");
+    std::fprintf(out_, "%sbmp2epd installs it in share/bmp2epd/firmware.\n", first.c_str());
     return;
   }
-  std::fprintf(out_,
-               "Its rows are read through bmp2epd_unpack.c, which the firmware compiles once: "
-               "\"%.*s\".\n",
-               shown.size(), shown.data());
+  const PrintedText shown(decoder);
+  std::fprintf(out_, "%s\"%.*s\".\n", first.c_str(), shown.size(), shown.data());
 }
 
 void Console::errno_line(int error_number, Doing doing, NativeStringView path) const {

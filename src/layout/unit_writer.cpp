@@ -575,9 +575,12 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
     const LayoutArray& array = layout.arrays()[a];
     const std::int64_t rows = array_bytes(layout, array);
-    bytes.push_back({array_name(options, array),
-                     packed[a] ? static_cast<std::int64_t>(packed[a]->size()) : rows, rows,
-                     packed[a].has_value()});
+    if (!packed[a]) {
+      bytes.push_back({array_name(options, array), rows, rows, 0, false});
+      continue;
+    }
+    bytes.push_back({array_name(options, array), static_cast<std::int64_t>(packed[a]->size()), rows,
+                     compressed_records_at(*packed[a]), true});
   }
   return bytes;
 }

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "layout/layout_options.h"
 #include "layout/library_layout.h"
@@ -26,6 +26,7 @@ struct ArrayBytes {
   std::string name;
   std::int64_t flash = 0;  // the array's bytes
   std::int64_t rows = 0;   // its rows' bytes, as they are
+  std::int64_t index = 0;  // of flash, where compressed: the index and table before the records
   bool compressed = false;
 };
 using UnitBytes = std::vector<ArrayBytes>;
