@@ -511,6 +511,14 @@ function(bmp2epd_add_picture target name picture)
   # The files are made here, and the target may be another folder's (CMP0118).
   set_source_files_properties(${units} ${headers} TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED TRUE)
+  # Each array and function in a section of its own, so that a firmware linked with
+  # --gc-sections (as Arduino's are) keeps only what it reads.
+  foreach(language C CXX)
+    foreach(flag -ffunction-sections -fdata-sections)
+      set_property(SOURCE ${units} TARGET_DIRECTORY "${target}" APPEND PROPERTY COMPILE_OPTIONS
+                   "$<$<COMPILE_LANG_AND_ID:${language},GNU,Clang,AppleClang>:${flag}>")
+    endforeach()
+  endforeach()
   # The headers are found by quoted includes only where the compiler can keep a folder to them
   # (-iquote), so that no header of a picture hides a system header from any file.
   set(gnu_style "GNU,Clang,AppleClang")

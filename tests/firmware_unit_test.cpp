@@ -562,6 +562,55 @@ void expect_rows_in_three_orders(const std::string& output,
   }
 }
 
+// A firmware pays only for what it reads: units compiled and linked with sections of their own
+// (-ffunction-sections -fdata-sections, --gc-sections, as Arduino builds) keep of a picture with
+// its planes and two layouts only the array and function that the firmware calls, raw or
+// compressed; the map file shows what was kept.
+TEST_F(FirmwareUnit, AFirmwareLinksOnlyTheArraysThatItReads) {
+  const std::string avr_gcc = BMP2EPD_AVR_GCC;
+  if (avr_gcc.empty()) GTEST_SKIP() << "avr-gcc not found (gcc-avr avr-libc)";
+  convert(banded_picture(70, 41));
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "raw");
+    std::string units;
+    for (const auto& [name, kind] :
+         {std::pair{"pic", "planes"}, {"pic_bwr", "bwr"}, {"pic_grey4", "grey4"}}) {
+      std::vector<fs::path> args{"--name", name, "--header", dir / (std::string(name) + ".h")};
+      if (compressed) args.emplace_back("--compress");
+      args.insert(args.end(), {kind, planes, dir / (std::string(name) + ".c")});
+      ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+      units += " " + shell_quoted(dir / (std::string(name) + ".c"));
+    }
+    write_file(dir / "main.c", R"(#include "pic_bwr.h"
+unsigned char row[PIC_BWR_WIDTH_BYTES];
+int main(void) {
+  pic_bwr_read_black_row(3, row);
+  return row[0];
+}
+)");
+    const fs::path map = dir / "firmware.map";
+    std::string sources = units + " " + shell_quoted(dir / "main.c");
+    if (compressed) sources += " " + shell_quoted(BMP2EPD_UNPACK_SOURCE);
+    ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=atmega328p -Os -ffunction-sections -fdata-sections " +
+                               "-Wl,--gc-sections -Wl,-Map=" + shell_quoted(map) + " -I" +
+                               shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) +
+                               sources + " -o " + shell_quoted(dir / "firmware.elf"),
+                           dir / "build.log"))
+        << read_file(dir / "build.log");
+    // The map's memory map, after the sections that the linker dropped.
+    const std::string text = read_file(map);
+    const std::string kept = text.substr(text.find("\nMemory Configuration"));
+    const std::string black = compressed ? "pic_bwr_black_packed" : "pic_bwr_black";
+    EXPECT_NE(kept.find(" " + black + "\n"), std::string::npos) << black;
+    EXPECT_NE(kept.find(" pic_bwr_read_black_row\n"), std::string::npos);
+    for (const char* dropped :
+         {"pic_bwr_red", "pic_bwr_read_red_row", "pic_grey_2bpp", "pic_red_1bpp",
+          "pic_read_grey_row", "pic_grey4_grey", "pic_grey4_read_grey_row"}) {
+      EXPECT_EQ(kept.find(std::string(" ") + dropped), std::string::npos) << dropped;
+    }
+  }
+}
+
 // The decoder's code takes what bmp2epd-layout's line says, compiled as a firmware compiles it.
 TEST_F(FirmwareUnit, TheDecoderTakesTheCodeThatTheLineSays) {
   struct Target {

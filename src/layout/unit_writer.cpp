@@ -140,8 +140,8 @@ void append_declarations(std::string& text, const LibraryLayout& layout,
 
 // Where an array that is whole on AVR goes in flash: a layout's, which the display libraries read
 // with near reads, as low as the linker puts anything; the planes' anywhere.
-std::string_view placement_of_whole_array(const LayoutOptions& options) {
-  return options.kind != LayoutKind::planes ? "BMP2EPD_LOW_FLASH" : "PROGMEM";
+std::string placement_of_whole_array(const LayoutOptions& options, const std::string& name) {
+  return options.kind != LayoutKind::planes ? "BMP2EPD_LOW_FLASH(" + name + ")" : "PROGMEM";
 }
 
 void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
@@ -184,7 +184,9 @@ void append_packed_array(TextOutput& text, const LayoutOptions& options, const U
                 " that the decoder reads on AVR: build for a 32-bit target, or without "
                 "compressing\"\n");
   } else {
-    text.append("__asm__(\".pushsection .progmem.data,\\\"a\\\",@progbits\\n\"\n");
+    // A section of its own, as -fdata-sections gives a C array, for --gc-sections.
+    text.append("__asm__(\".pushsection .progmem.data." + symbol +
+                ",\\\"a\\\",@progbits\\n\"\n");
     text.append("        \".global " + symbol + "\\n.type " + symbol + ", @object\\n.size " +
                 symbol + ", " + size + "\\n" + symbol + ":\\n\"\n");
     lines("        \".byte ", "\\n\"\n");
@@ -208,7 +210,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
       continue;
     }
     if (!split_on_avr(layout, array)) {
-      append_array(text, layout, array_name(options, array), placement_of_whole_array(options),
+      append_array(text, layout, array_name(options, array),
+                   placement_of_whole_array(options, array_name(options, array)),
                    unit.compress, a, 0, layout.height(), row, set);
       continue;
     }
@@ -270,10 +273,12 @@ std::string filled(std::string text,
 
 // The display libraries read a layout's arrays with near reads, which on AVR reach only the
 // first 64 KiB of flash: the linker puts sections named .progmem.gcc* first, below all else.
+// Each array has a section of its own, so that a firmware linked with --gc-sections keeps only
+// the arrays that it reads.
 constexpr const char* low_flash = R"(#if defined(__AVR__)
-#define BMP2EPD_LOW_FLASH __attribute__((section(".progmem.gcc_bmp2epd_layouts")))
+#define BMP2EPD_LOW_FLASH(name) __attribute__((section(".progmem.gcc_bmp2epd_layouts." #name)))
 #else
-#define BMP2EPD_LOW_FLASH PROGMEM
+#define BMP2EPD_LOW_FLASH(name) PROGMEM
 #endif
 )";
 
