@@ -53,8 +53,11 @@ if(BMP2EPD_GZIP AND NOT WIN32)
 endif()
 
 install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
-install(FILES firmware/bmp2epd_unpack.c firmware/bmp2epd_unpack.h
+install(FILES firmware/bmp2epd_unpack.c firmware/bmp2epd_unpack.h firmware/bmp2epd.mk
         DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}/firmware")
+# Toolchain files for firmware built with CMake: an AVR's and an ARM Cortex-M's.
+install(FILES cmake/toolchains/avr-gcc.cmake cmake/toolchains/arm-none-eabi-gcc.cmake
+        DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}/toolchains")
 
 # bmp2epd_add_picture runs bmp2epd-layout in every firmware build: a package without it would
 # fail in each of them, so none is installed.
