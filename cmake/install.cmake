@@ -68,24 +68,27 @@ if(NOT TARGET bmp2epd-layout)
 else()
   install(EXPORT bmp2epdTargets NAMESPACE bmp2epd:: DESTINATION "${BMP2EPD_PACKAGE_DIR}")
 
+  # Made in a folder of their own: at the top of the build folder, find_package would take them
+  # for an installed package wherever the build folder is on the PATH.
+  set(package_files "${PROJECT_BINARY_DIR}/for-installing")
   configure_package_config_file(cmake/bmp2epdConfig.cmake.in
-                                "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
+                                "${package_files}/bmp2epdConfig.cmake"
                                 INSTALL_DESTINATION "${BMP2EPD_PACKAGE_DIR}"
                                 PATH_VARS BMP2EPD_DATA_INSTALL_DIR)
   # The programs run on the build host, so a firmware project of any architecture (an 8-bit
   # AVR among them) may use them.
-  write_basic_package_version_file("${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+  write_basic_package_version_file("${package_files}/bmp2epdConfigVersion.cmake"
                                    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
   # The package's functions need CMake 3.21 (file(COPY_FILE ... ONLY_IF_DIFFERENT)); an older
   # CMake is told so rather than failing somewhere inside them.
-  file(APPEND "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake" "
+  file(APPEND "${package_files}/bmp2epdConfigVersion.cmake" "
 if(CMAKE_VERSION VERSION_LESS 3.21)
   set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (needs CMake 3.21 or newer)\")
   set(PACKAGE_VERSION_UNSUITABLE TRUE)
 endif()
 ")
-  install(FILES "${PROJECT_BINARY_DIR}/bmp2epdConfig.cmake"
-                "${PROJECT_BINARY_DIR}/bmp2epdConfigVersion.cmake"
+  install(FILES "${package_files}/bmp2epdConfig.cmake"
+                "${package_files}/bmp2epdConfigVersion.cmake"
                 ${BMP2EPD_PACKAGE_FILES}
           DESTINATION "${BMP2EPD_PACKAGE_DIR}")
 endif()

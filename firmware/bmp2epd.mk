@@ -7,7 +7,7 @@
 # folder that make runs in, named after it: badge.c and badge.h, converted again whenever the
 # picture changes. Give the pictures before the include, then add $(BMP2EPD_OBJECTS) to the
 # program's objects and $(BMP2EPD_HEADERS) to the prerequisites of the objects whose files
-# include them. Including this file before the makefile's first target leaves the default goal
+# include them; $(BMP2EPD_FILES) is every file that it makes. Including this file before the makefile's first target leaves the default goal
 # to the makefile.
 #
 #   BMP2EPD_LAYOUT_OPTIONS   options of bmp2epd-layout for every picture: --compress keeps the
@@ -31,6 +31,8 @@ bmp2epd_names := $(basename $(notdir $(BMP2EPD_PICTURES)))
 BMP2EPD_UNITS := $(bmp2epd_names:%=%.c)
 BMP2EPD_HEADERS := $(bmp2epd_names:%=%.h)
 BMP2EPD_OBJECTS := $(bmp2epd_names:%=%.o)
+# Every file that the conversions make, for a clean rule.
+BMP2EPD_FILES := $(BMP2EPD_UNITS) $(BMP2EPD_HEADERS) $(bmp2epd_names:%=%.planes)
 ifneq ($(filter --compress,$(BMP2EPD_LAYOUT_OPTIONS)),)
 BMP2EPD_OBJECTS += bmp2epd_unpack.o
 endif

@@ -29,11 +29,15 @@
    depth (0x80 before the first record), r22:r23 the bytes left to make, r24:r25 the data's
    bytes left to read, X the table's entry, Y where the next byte goes, Z (and RAMPZ) the next
    byte of the data. */
-__asm__(
-    "  .pushsection .text.bmp2epd_unpack_row,\"ax\",@progbits\n"
-    "  .global bmp2epd_unpack_row\n"
-    "  .type bmp2epd_unpack_row, @function\n"
-    "bmp2epd_unpack_row:\n"
+/* A naked function, whose body is the assembly alone: the compiler, and with -flto its linker
+   plugin, know the function as any other, so that it links from a static library too. */
+/* The assembly takes the arguments from the registers that they come in: C does not name them. */
+#define IN_REGISTER __attribute__((unused))
+__attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
+    bmp2epd_flash data IN_REGISTER, bmp2epd_offset size IN_REGISTER,
+    unsigned int row_bytes IN_REGISTER, bmp2epd_cursor *cursor IN_REGISTER,
+    unsigned int y IN_REGISTER, unsigned char *row IN_REGISTER) {
+  __asm__ volatile(
     "  push r2\n  push r3\n  push r4\n  push r5\n  push r6\n  push r7\n  push r8\n  push r9\n"
     "  push r10\n  push r11\n  push r12\n  push r13\n  push r14\n  push r15\n  push r16\n"
     "  push r17\n  push r28\n  push r29\n"
@@ -212,9 +216,8 @@ __asm__(
     "  in r0, 0x3f\n  cli\n  out 0x3e, r3\n  out 0x3f, r0\n  out 0x3d, r2\n"
     "  pop r29\n  pop r28\n  pop r17\n  pop r16\n  pop r15\n  pop r14\n  pop r13\n  pop r12\n"
     "  pop r11\n  pop r10\n  pop r9\n  pop r8\n  pop r7\n  pop r6\n  pop r5\n  pop r4\n"
-    "  pop r3\n  pop r2\n  ret\n"
-    "  .size bmp2epd_unpack_row, .-bmp2epd_unpack_row\n"
-    "  .popsection\n");
+    "  pop r3\n  pop r2\n  ret\n");
+}
 
 #else
 
