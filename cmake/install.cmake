@@ -37,6 +37,10 @@ endif()
 file(GLOB documents CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/*.md")
 install(FILES LICENSE README.md ARCHITECTURE.md ${documents}
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The firmware examples, with the picture that they read beside them as in the source tree.
+install(DIRECTORY examples/firmware DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples"
+        PATTERN .gitignore EXCLUDE)
+install(FILES examples/badge.bmp DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
 # Where a Debian package keeps its licence, its changelog and its notes for lintian.
 install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" RENAME copyright)
 if(BMP2EPD_GZIP AND NOT WIN32)
@@ -115,10 +119,15 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-  # bmp2epd_add_picture is a CMake function, and needs CMake 3.21.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.21)")
+  # bmp2epd_add_picture is a CMake function, and needs CMake 3.21; bmp2epd.mk is GNU Make's.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.21), make")
+  # What the firmware examples build and run with.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+      "gcc-avr, avr-libc, simavr, arduino-mk, gcc-arm-none-eabi, libnewlib-arm-none-eabi, qemu-system-arm")
+  # Linked statically, the programs need nothing; else the libraries that they link, as
+  # dpkg-shlibdeps finds them (from dpkg-dev).
   if(NOT BMP2EPD_STATIC)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
