@@ -611,6 +611,83 @@ int main(void) {
   }
 }
 
+// Units and headers of every layout, raw and compressed, and the decoder, compile in every C
+// and C++ standard that a firmware may be built in, as strictly as a compiler can be asked to,
+// on the host, both kinds of AVR and a Cortex-M3. A standard that a compiler does not know
+// (avr-gcc 5 has no C17 or C++20) is passed over.
+TEST_F(FirmwareUnit, UnitsCompileInEveryStandardOnEveryTarget) {
+  struct Target {
+    std::string name;
+    std::string compiler;  // C; its C++ compiler has g++ for gcc, or is given
+    std::string cxx;
+    std::string flags;
+  };
+  const auto cxx_of = [](const std::string& cc) {
+    const auto at = cc.rfind("gcc");
+    return at == std::string::npos ? std::string() : cc.substr(0, at) + "g++" + cc.substr(at + 3);
+  };
+  std::vector<Target> targets;
+  if (!std::string(BMP2EPD_HOST_CC).empty() && !std::string(BMP2EPD_HOST_CXX).empty()) {
+    targets.push_back({"host", BMP2EPD_HOST_CC, BMP2EPD_HOST_CXX, ""});
+  }
+  if (!std::string(BMP2EPD_AVR_GCC).empty()) {
+    targets.push_back({"ATmega328P", BMP2EPD_AVR_GCC, cxx_of(BMP2EPD_AVR_GCC), "-mmcu=atmega328p"});
+    targets.push_back({"ATmega2560", BMP2EPD_AVR_GCC, cxx_of(BMP2EPD_AVR_GCC), "-mmcu=atmega2560"});
+  }
+  if (!std::string(BMP2EPD_ARM_GCC).empty()) {
+    targets.push_back(
+        {"Cortex-M3", BMP2EPD_ARM_GCC, cxx_of(BMP2EPD_ARM_GCC), "-mcpu=cortex-m3 -mthumb"});
+  }
+  if (targets.empty()) GTEST_SKIP() << "no compiler for the host, an AVR or an ARM";
+
+  // A picture that compresses, in every layout, raw and compressed; a C and a C++ file that
+  // include every header and read a row of each.
+  convert(banded_picture(70, 41));
+  std::string units;
+  std::string includes;
+  std::string reads;
+  for (const Kind& kind : kinds) {
+    for (const bool compressed : {false, true}) {
+      const std::string name = std::string("p_") + kind.layout + (compressed ? "_packed" : "");
+      std::vector<fs::path> args{"--name", name, "--header", dir / (name + ".h")};
+      for (const auto& flag : kind.flags) args.emplace_back(flag);
+      if (compressed) args.emplace_back("--compress");
+      args.insert(args.end(), {kind.layout, planes, dir / (name + ".c")});
+      ASSERT_EQ(run_program(layout_program_name(), args).status, 0);
+      units += " " + shell_quoted(dir / (name + ".c"));
+      includes += "#include \"" + name + ".h\"\n";
+      reads += "  " + name + "_read_" + kind.readers[0] + "_row(1, row);\n";
+    }
+  }
+  const std::string body = includes + "static unsigned char row[64];\nint main(void) {\n" + reads +
+                           "  return row[0];\n}\n";
+  write_file(dir / "main.c", body);
+  write_file(dir / "main.cpp", body);
+  const fs::path objects = dir / "objects";
+  fs::create_directory(objects);
+
+  const std::string strict = " -pedantic-errors -Wall -Wextra -Werror -Os -I" +
+                             shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) + " ";
+  const std::string sources = units + " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) + " ";
+  for (const Target& target : targets) {
+    for (const std::string standard :
+         {"c89", "c99", "c11", "c17", "c++11", "c++14", "c++17", "c++20"}) {
+      SCOPED_TRACE(target.name + ", -std=" + standard);
+      const bool cpp = standard.starts_with("c++");
+      const std::string compiler = cpp ? target.cxx : target.compiler;
+      const std::string known = shell_quoted(compiler) + " -std=" + standard + " -x " +
+                                (cpp ? "c++" : "c") + " -fsyntax-only /dev/null";
+      if (!run_logged(known, dir / "known.log")) continue;
+      // The units as C or, as CMake compiles them in a project without C, as C++.
+      const std::string command = "cd " + shell_quoted(objects) + " && " + shell_quoted(compiler) +
+                                  " " + target.flags + " -std=" + standard + strict + " -x " +
+                                  (cpp ? "c++" : "c") + " -c" + sources +
+                                  shell_quoted(dir / (cpp ? "main.cpp" : "main.c"));
+      EXPECT_TRUE(run_logged(command, dir / "compile.log")) << read_file(dir / "compile.log");
+    }
+  }
+}
+
 // The decoder's code takes what bmp2epd-layout's line says, compiled as a firmware compiles it.
 TEST_F(FirmwareUnit, TheDecoderTakesTheCodeThatTheLineSays) {
   struct Target {
@@ -819,6 +896,116 @@ std::string address_function(const std::string& name, const std::vector<std::str
             (far ? "pgm_get_far_address(" + arrays[i] + ")" : "(uint16_t)" + arrays[i]) + ";\n";
   }
   return text + "  }\n  return 0;\n}\n";
+}
+
+// Rows read from a timer interrupt while the main loop reads rows of the same arrays: each caller
+// with a cursor of its own reads every row right, on a chip of near and one of far flash. The
+// interrupt comes every 3000 cycles, inside most reads of the main loop, and counts how often.
+TEST_F(FirmwareUnit, CompressedRowsReadFromAnInterruptThroughTheirOwnCursor) {
+  if (!avr_simulation_found()) GTEST_SKIP() << "avr-gcc or simavr not found";
+  const Picture picture = banded_picture(64, 37);
+  convert(picture);
+  const Kind& kind = kinds[1];  // bwr: two arrays
+  ASSERT_EQ(write_unit(kind, {"--compress"}).status, 0);
+  const auto expected = one_file_arrays(kind);
+  // Each row's checksum, as both callers compute it.
+  std::string sums;
+  for (const auto& array : expected) {
+    const std::size_t row_bytes = array.size() / static_cast<std::size_t>(picture.height);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+      unsigned sum = 0;
+      for (std::size_t i = 0; i < row_bytes; ++i) sum = sum * 31 + array[y * row_bytes + i];
+      sums += std::to_string(sum & 0xFFFF) + "u,";
+    }
+  }
+  const std::string firmware = std::string(avr_line_printer) + R"(
+#include "pic.h"
+static const uint16_t sums[2 * PIC_HEIGHT_PIXELS] PROGMEM = {)" +
+                               sums + R"(};
+typedef void (*reader)(struct bmp2epd_cursor *, unsigned int, unsigned char *);
+static const reader readers[2] = {pic_read_black_row_r, pic_read_red_row_r};
+
+static unsigned char right_row(unsigned int a, unsigned int y, const unsigned char *row) {
+  uint16_t sum = 0;
+  unsigned int i;
+  for (i = 0; i < PIC_WIDTH_BYTES; ++i) sum = (uint16_t)(sum * 31 + row[i]);
+  return sum == pgm_read_word(&sums[a * PIC_HEIGHT_PIXELS + y]);
+}
+
+static bmp2epd_cursor interrupt_cursors[2];
+static volatile unsigned char main_reading;
+static volatile unsigned long interrupt_reads, interrupt_wrong, inside_main_reads;
+static unsigned int interrupt_y = 11;
+
+ISR(TIMER1_COMPA_vect) {
+  unsigned char row[PIC_WIDTH_BYTES];
+  const unsigned int a = (unsigned int)(interrupt_reads & 1);
+  if (main_reading) ++inside_main_reads;
+  interrupt_y = (interrupt_y * 7 + 3) % PIC_HEIGHT_PIXELS;
+  readers[a](&interrupt_cursors[a], interrupt_y, row);
+  if (!right_row(a, interrupt_y, row)) ++interrupt_wrong;
+  ++interrupt_reads;
+}
+
+int main(void) {
+  static bmp2epd_cursor cursors[2];
+  unsigned char row[PIC_WIDTH_BYTES];
+  unsigned long reads = 0, wrong = 0;
+  unsigned int pass, a, y;
+  UCSR0B = _BV(TXEN0);
+  OCR1A = 3000;
+  TCCR1B = _BV(WGM12) | _BV(CS10);
+  TIMSK1 = _BV(OCIE1A);
+  sei();
+  for (pass = 0; pass < 4; ++pass) {
+    for (y = 0; y < PIC_HEIGHT_PIXELS; ++y) {
+      for (a = 0; a < 2; ++a) {
+        main_reading = 1;
+        readers[a](&cursors[a], pass & 1 ? PIC_HEIGHT_PIXELS - 1 - y : y, row);
+        main_reading = 0;
+        if (!right_row(a, pass & 1 ? PIC_HEIGHT_PIXELS - 1 - y : y, row)) ++wrong;
+        ++reads;
+      }
+    }
+  }
+  cli();
+  put_line("main", reads);
+  put_line("main_wrong", wrong);
+  put_line("interrupt", interrupt_reads);
+  put_line("interrupt_wrong", interrupt_wrong);
+  put_line("inside", inside_main_reads);
+  stop();
+  return 0;
+}
+)";
+  for (const char* mcu : {"atmega328p", "atmega2560"}) {
+    SCOPED_TRACE(mcu);
+    write_file(dir / "firmware.c", firmware);
+    const fs::path elf = dir / "firmware.elf";
+    ASSERT_TRUE(run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu +
+                               " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(dir.path()) +
+                               " -I" + shell_quoted(unpack_folder) + " -I" +
+                               shell_quoted(test_firmware_folder) + " " +
+                               shell_quoted(dir / "firmware.c") + " " + shell_quoted(unit) + " " +
+                               shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
+                           dir / "build.log"))
+        << read_file(dir / "build.log");
+    run_logged("timeout 120 " + std::string(BMP2EPD_SIMAVR) + " -m " + mcu + " -f 16000000 " +
+                   shell_quoted(elf),
+               dir / "simavr.log");
+    // "name number" lines, the number in decimal.
+    std::map<std::string, long> lines;
+    std::istringstream text(uart_text(read_file(dir / "simavr.log")));
+    for (std::string name; text >> name;) text >> lines[name];
+    const auto count = [&](const std::string& name) {
+      return lines.contains(name) ? lines[name] : -1L;
+    };
+    ASSERT_TRUE(lines.contains("E")) << read_file(dir / "simavr.log");
+    EXPECT_EQ(count("main_wrong"), 0);
+    EXPECT_EQ(count("interrupt_wrong"), 0);
+    EXPECT_GT(count("interrupt"), 50);
+    EXPECT_GT(count("inside"), 50) << "the interrupt came inside few of the main loop's reads";
+  }
 }
 
 // Builds the firmware for the chip and runs it under simavr: what it printed on UART0.

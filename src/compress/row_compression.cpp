@@ -32,7 +32,7 @@ constexpr std::int64_t least_copy_saving = 3;
 // The most recent places with the same two bytes that a copy is looked for at.
 constexpr std::size_t copy_candidates = 48;
 // The index's places are of 24 bits.
-constexpr std::int64_t records_bytes_limit = 1 << 24;
+constexpr std::int64_t records_bytes_limit = compressed_records_bytes_limit;
 // Rows between index entries: at least this many, and more until the index is at most a
 // thirty-second of the records.
 constexpr int least_index_spacing = 3;

@@ -12,6 +12,8 @@ namespace bmp2epd {
 // Numbers in the data are of 16 bits, so that an 8-bit AVR reads them as its int.
 inline constexpr std::int64_t compressed_rows_limit = 65535;
 inline constexpr std::int64_t compressed_row_bytes_limit = 65535;
+// The index's offsets into the records are of 24 bits.
+inline constexpr std::int64_t compressed_records_bytes_limit = std::int64_t{1} << 24;
 // An AVR reads the data with 16-bit offsets.
 inline constexpr std::int64_t compressed_avr_bytes_limit = 65535;
 

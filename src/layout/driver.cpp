@@ -116,7 +116,8 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
     written = write_layout(output->stream(), layout, command.options, command.planes, set);
     for (const LayoutArray& array : layout.arrays()) {
       const std::int64_t rows = array.row_bytes * layout.height();
-      bytes.push_back({command.options.name + "_" + std::string(array.suffix), rows, rows, false});
+      bytes.push_back(
+          {command.options.name + "_" + std::string(array.suffix), rows, rows, 0, false, ""});
     }
   }
   // A unit whose text is the same is kept, so that nothing is compiled again.

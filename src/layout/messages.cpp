@@ -88,8 +88,8 @@ void Console::wrote_layout(NativeStringView layout_path, const LibraryLayout& la
       arrays += " of " + std::to_string(array.rows) + " (" +
                 std::to_string(array.flash - array.index) + " of rows, " +
                 std::to_string(array.index) + " of index)";
-    } else if (compressed) {
-      arrays += " (kept as they are: compressed they take no fewer)";
+    } else if (!array.kept_why.empty()) {
+      arrays += " (kept as they are: " + array.kept_why + ")";
     }
   }
   std::fprintf(out_, "%s \"%.*s\"%s: %" PRId64 " x %" PRId64 " pixels in the %s layout%s: %s.\n",

@@ -73,9 +73,18 @@ std::string declaration(const LibraryLayout& layout, const LayoutOptions& option
          std::to_string(array_bytes(layout, array)) + "];\n";
 }
 
+std::string row_reader_name(const LayoutOptions& options, const LayoutArray& array) {
+  return options.name + "_read_" + std::string(array.reader) + "_row";
+}
+
 std::string row_reader(const LayoutOptions& options, const LayoutArray& array) {
-  return "void " + options.name + "_read_" + std::string(array.reader) +
-         "_row(unsigned int y, unsigned char *row)";
+  return "void " + row_reader_name(options, array) + "(unsigned int y, unsigned char *row)";
+}
+
+// The reader of a compressed unit that keeps its place in the caller's cursor.
+std::string reentrant_row_reader(const LayoutOptions& options, const LayoutArray& array) {
+  return "void " + row_reader_name(options, array) +
+         "_r(struct bmp2epd_cursor *cursor, unsigned int y, unsigned char *row)";
 }
 
 std::string row_bytes_macro(const LayoutOptions& options, const LayoutArray& array) {
@@ -108,6 +117,16 @@ void append_prototypes(std::string& text, const LibraryLayout& layout, const Lay
   for (const auto& array : layout.arrays()) {
     text += row_reader(options, array) + "; /* " + row_bytes_macro(options, array) + " */\n";
   }
+  if (!unit.compress) return;
+  text +=
+      "\n/* Each reader above keeps its place in the data in one cursor of the unit's, for all "
+      "its\n"
+      "   callers: an interrupt must not call it while the program may be inside a read of the\n"
+      "   same array, or both rows come out wrong. The _r readers keep it in the caller's own\n"
+      "   cursor, a bmp2epd_cursor of bmp2epd_unpack.h set to zero before its first read: callers\n"
+      "   that each have their own, an interrupt among them, may read at any time. */\n"
+      "struct bmp2epd_cursor;\n";
+  for (const auto& array : layout.arrays()) text += reentrant_row_reader(options, array) + ";\n";
 }
 
 // The names that the unit gives the link through the header: its functions and its whole
@@ -120,7 +139,8 @@ std::vector<std::string> linked_names(const LibraryLayout& layout, const LayoutO
     names.push_back(options.name + "_red_at");
   }
   for (const auto& array : layout.arrays()) {
-    names.push_back(options.name + "_read_" + std::string(array.reader) + "_row");
+    names.push_back(row_reader_name(options, array));
+    if (unit.compress) names.push_back(row_reader_name(options, array) + "_r");
   }
   if (unit.compress) return names;
   for (const auto& array : layout.arrays()) names.push_back(array_name(options, array));
@@ -185,8 +205,7 @@ void append_packed_array(TextOutput& text, const LayoutOptions& options, const U
                 "compressing\"\n");
   } else {
     // A section of its own, as -fdata-sections gives a C array, for --gc-sections.
-    text.append("__asm__(\".pushsection .progmem.data." + symbol +
-                ",\\\"a\\\",@progbits\\n\"\n");
+    text.append("__asm__(\".pushsection .progmem.data." + symbol + ",\\\"a\\\",@progbits\\n\"\n");
     text.append("        \".global " + symbol + "\\n.type " + symbol + ", @object\\n.size " +
                 symbol + ", " + size + "\\n" + symbol + ":\\n\"\n");
     lines("        \".byte ", "\\n\"\n");
@@ -211,8 +230,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     }
     if (!split_on_avr(layout, array)) {
       append_array(text, layout, array_name(options, array),
-                   placement_of_whole_array(options, array_name(options, array)),
-                   unit.compress, a, 0, layout.height(), row, set);
+                   placement_of_whole_array(options, array_name(options, array)), unit.compress, a,
+                   0, layout.height(), row, set);
       continue;
     }
     text.append("#if defined(__AVR__)\n");
@@ -240,8 +259,8 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
 std::string avr_byte_address(const LibraryLayout& layout, const LayoutOptions& options,
                              const LayoutArray& array) {
   const std::string upper = upper_case_name(options);
-  std::string text = "static inline __attribute__((always_inline)) " + options.name + "_address\n" +
-                     options.name + "_" + std::string(array.reader) +
+  std::string text = "static __inline__ __attribute__((always_inline)) " + options.name +
+                     "_address\n" + options.name + "_" + std::string(array.reader) +
                      "_byte(unsigned int y, unsigned int i) {\n";
   if (!rows_fit_avr(array)) return text + "  return 0;\n}\n";  // the unit's #error stops it
   const auto parts = avr_parts(layout, array);
@@ -396,29 +415,49 @@ constexpr const char* packed_address = R"(
 #endif
 )";
 
-// Each array's reader keeps where reading in order goes on from.
+// Each array's reader keeps where reading in order goes on from: in the caller's cursor, or in
+// the unit's own.
 constexpr const char* packed_row_reader = R"(
-static bmp2epd_cursor @CURSOR@;
-
-@READER@ {
+@REENTRANT@ {
   if (y >= @UPPER@_HEIGHT_PIXELS) {
     memset(row, @PAPER@, @ROW_BYTES@);
     return;
   }
-  bmp2epd_unpack_row(BMP2EPD_@UPPER@_PACKED(@SYMBOL@), @SIZE@u, @ROW_BYTES@, &@CURSOR@, y, row);
+  bmp2epd_unpack_row(BMP2EPD_@UPPER@_PACKED(@SYMBOL@), @SIZE@u, @ROW_BYTES@, cursor, y, row);
+}
+
+static bmp2epd_cursor @CURSOR@;
+
+@READER@ { @NAME_R@(&@CURSOR@, y, row); }
+)";
+
+// An array kept as it is in a compressed unit has a reader of the caller's cursor too, which it
+// does not need.
+constexpr const char* kept_row_reader = R"(
+@REENTRANT@ {
+  (void)cursor;
+  @NAME@(y, row);
 }
 )";
 
+bool any_packed(const PackedArrays& packed) {
+  return std::any_of(packed.begin(), packed.end(), [](const auto& p) { return p.has_value(); });
+}
+
 std::string packed_row_readers(const LibraryLayout& layout, const LayoutOptions& options,
                                const UnitOptions& unit, const PackedArrays& packed) {
-  if (std::none_of(packed.begin(), packed.end(), [](const auto& p) { return p.has_value(); })) {
-    return "";
-  }
-  std::string text = packed_address;
+  if (!unit.compress) return "";
+  std::string text = any_packed(packed) ? packed_address : "";
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
-    if (!packed[a]) continue;
     const LayoutArray& array = layout.arrays()[a];
+    if (!packed[a]) {
+      text += filled(kept_row_reader, {{"@REENTRANT@", reentrant_row_reader(options, array)},
+                                       {"@NAME@", row_reader_name(options, array)}});
+      continue;
+    }
     text += filled(packed_row_reader, {{"@READER@", row_reader(options, array)},
+                                       {"@REENTRANT@", reentrant_row_reader(options, array)},
+                                       {"@NAME_R@", row_reader_name(options, array) + "_r"},
                                        {"@CURSOR@", array_name(options, array) + "_cursor"},
                                        {"@PAPER@", paper_text(layout.paper_byte(a))},
                                        {"@ROW_BYTES@", row_bytes_macro(options, array)},
@@ -443,6 +482,27 @@ std::string functions(const LibraryLayout& layout, const LayoutOptions& options,
   text += packed_row_readers(layout, options, unit, packed);
   return filled(filled(text, {{"@CHECK@", pixel_check}}),
                 {{"@NAME@", options.name}, {"@UPPER@", upper_case_name(options)}});
+}
+
+// Why an array of a unit with compressed rows is kept as it is.
+std::string why_kept(const LibraryLayout& layout, const LayoutArray& array) {
+  if (layout.height() > compressed_rows_limit) {
+    return "more than the " + std::to_string(compressed_rows_limit) +
+           " rows that compressed data holds";
+  }
+  if (array.row_bytes > compressed_row_bytes_limit) {
+    return "rows of more than the " + std::to_string(compressed_row_bytes_limit) +
+           " bytes that compressed data holds";
+  }
+  if (array_bytes(layout, array) > most_bytes_compressed) {
+    return "more than the " + std::to_string(most_bytes_compressed >> 20) +
+           " MiB that bmp2epd-layout compresses";
+  }
+  if (array_bytes(layout, array) > compressed_records_bytes_limit) {
+    return "compressed data holds at most " + std::to_string(compressed_records_bytes_limit >> 20) +
+           " MiB, and these take more";
+  }
+  return "compressed they take no fewer";
 }
 
 // The rows of each array compressed, where they compress: the others are kept as they are.
@@ -505,7 +565,9 @@ std::string unit_header_text(const LibraryLayout& layout, const LayoutOptions& o
           ? "; a\n   row below the picture reads as paper. */\n"
           : " and\n   x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as paper, and "
             "so does a\n   pixel outside it unless NDEBUG is defined, where reading one is "
-            "undefined and the pixel\n   readers check nothing. */\n";
+            "undefined and the pixel\n   readers check nothing. They keep nothing between calls, "
+            "so an "
+            "interrupt may call\n   them. */\n";
   append_prototypes(text, layout, options, unit);
   if (unit.compress) {
     text +=
@@ -570,7 +632,7 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
-  if (unit.compress) text->append(filled(unpack_include, {{"@NAME@", options.name}}));
+  if (any_packed(packed)) text->append(filled(unpack_include, {{"@NAME@", options.name}}));
   if (options.kind != LayoutKind::planes) text->append(low_flash);
   append_arrays(*text, layout, options, unit, packed, std::span(row.get(), row_bytes), set);
   text->append("\n");
@@ -581,11 +643,12 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
     const LayoutArray& array = layout.arrays()[a];
     const std::int64_t rows = array_bytes(layout, array);
     if (!packed[a]) {
-      bytes.push_back({array_name(options, array), rows, rows, 0, false});
+      bytes.push_back({array_name(options, array), rows, rows, 0, false,
+                       unit.compress ? why_kept(layout, array) : ""});
       continue;
     }
     bytes.push_back({array_name(options, array), static_cast<std::int64_t>(packed[a]->size()), rows,
-                     compressed_records_at(*packed[a]), true});
+                     compressed_records_at(*packed[a]), true, ""});
   }
   return bytes;
 }

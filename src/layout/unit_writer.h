@@ -28,6 +28,7 @@ struct ArrayBytes {
   std::int64_t rows = 0;   // its rows' bytes, as they are
   std::int64_t index = 0;  // of flash, where compressed: the index and table before the records
   bool compressed = false;
+  std::string kept_why;  // where compressing was asked for and the rows are kept as they are
 };
 using UnitBytes = std::vector<ArrayBytes>;
 

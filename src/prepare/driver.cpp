@@ -45,7 +45,7 @@ Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture, const
       }
       // The row's padding, zeros, goes with its last piece.
       const std::size_t bytes = 3 * count + (first + count == width ? padding : 0);
-      if (first + count == width) std::fill_n(piece.begin() + 3 * count, padding, 0);
+      if (first + count == width) std::fill_n(piece.data() + 3 * count, padding, std::uint8_t{0});
       if (auto written = write_all(out, std::span(piece.data(), bytes)); !written) return written;
     }
   }

@@ -29,7 +29,8 @@ extern "C" {
    far addresses where it has more than 64 KiB. They take y from 0 to HEIGHT_PIXELS - 1 and
    x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as paper, and so does a
    pixel outside it unless NDEBUG is defined, where reading one is undefined and the pixel
-   readers check nothing. */
+   readers check nothing. They keep nothing between calls, so an interrupt may call
+   them. */
 unsigned char badge_grey_at(unsigned int x, unsigned int y); /* 0 white, 1 mid grey, 3 dark */
 unsigned char badge_red_at(unsigned int x, unsigned int y);  /* 1 where the pixel is red */
 void badge_read_grey_row(unsigned int y, unsigned char *row); /* BADGE_WIDTH_GREY_BYTES */

@@ -24,7 +24,8 @@ extern "C" {
    far addresses where it has more than 64 KiB. They take y from 0 to HEIGHT_PIXELS - 1 and
    x from 0 to WIDTH_PIXELS - 1. A row below the picture reads as paper, and so does a
    pixel outside it unless NDEBUG is defined, where reading one is undefined and the pixel
-   readers check nothing. */
+   readers check nothing. They keep nothing between calls, so an interrupt may call
+   them. */
 void badge_bwr_read_black_row(unsigned int y, unsigned char *row); /* BADGE_BWR_WIDTH_BYTES */
 void badge_bwr_read_red_row(unsigned int y, unsigned char *row); /* BADGE_BWR_WIDTH_BYTES */
 

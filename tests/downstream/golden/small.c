@@ -42,11 +42,11 @@ typedef uint16_t small_address;
 #define BMP2EPD_SMALL_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
 #endif
 
-static inline __attribute__((always_inline)) small_address
+static __inline__ __attribute__((always_inline)) small_address
 small_grey_byte(unsigned int y, unsigned int i) {
   return BMP2EPD_SMALL_ADDRESS(small_grey_2bpp) + (unsigned int)(y * 4u + i);
 }
-static inline __attribute__((always_inline)) small_address
+static __inline__ __attribute__((always_inline)) small_address
 small_red_byte(unsigned int y, unsigned int i) {
   return BMP2EPD_SMALL_ADDRESS(small_red_1bpp) + (unsigned int)(y * 2u + i);
 }
