@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "layout/messages.h"
 #include "support/test_files.h"
@@ -92,6 +94,124 @@ TEST(Documents, TheManualPagesNameFilesAndPagesThatExist) {
       std::string name = (*it)[1].str();
       std::erase(name, '\\');
       EXPECT_TRUE(fs::exists(source_root / "man" / (name + "." + (*it)[2].str()))) << name;
+    }
+  }
+}
+
+// The documents that a user reads: README, the architecture, docs/, the examples' and the manual
+// pages.
+std::vector<fs::path> user_documents() {
+  std::vector<fs::path> files = markdown_files();
+  for (const auto& entry : fs::directory_iterator(source_root / "man")) files.push_back(entry);
+  return files;
+}
+
+// Every file of the source tree that the documents name is there: a path that begins at one of
+// its folders, not inside another path (a build folder's, an installed one's).
+TEST(Documents, EveryFileOfTheSourceTreeThatTheyNameIsThere) {
+  const std::regex path(
+      R"re(\b(?:src|tests|fuzz|bench|examples|cmake|firmware|docs|man)/[A-Za-z0-9_./-]*[A-Za-z0-9_/])re");
+  for (const fs::path& file : user_documents()) {
+    const std::string text = read_file(file);
+    for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
+      const auto at = static_cast<std::size_t>(it->position());
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) ||
+                     std::string_view("/._-\\").find(text[at - 1]) != std::string_view::npos)) {
+        continue;
+      }
+      EXPECT_TRUE(fs::exists(source_root / (*it)[0].str()))
+          << file.filename() << " names " << (*it)[0].str();
+    }
+  }
+}
+
+// What a program's manual page says of its options, against the program's --help: the same
+// options, the same values where it lists them, and the same default where it names one.
+TEST(Documents, TheManualPagesGiveTheProgramsOwnOptionsValuesAndDefaults) {
+  struct Program {
+    std::string name;
+    std::string program;
+  };
+  std::vector<Program> programs = {{"bmp2epd-preview", preview_program_name()},
+                                   {"bmp2epd-layout", layout_program_name()}};
+  if (fs::exists(BMP2EPD_PREPARE_EXE)) programs.push_back({"bmp2epd-prepare", BMP2EPD_PREPARE_EXE});
+  // ".B \-\-size", ".BI \-\-size " width" x height", ".BR \-\-for " planes|bwr""
+  const std::regex man_option(R"re(\n\.B[IR]? \\-\\-([a-z\\-]+)(?: "? ?([a-z0-9|\\-]+)"?)?)re");
+  const std::regex help_option(R"re(\n  (?:-h,)?--([a-z-]+)(?: [A-Z]+(?::\{([a-z0-9,-]+)\})?)?)re");
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.name);
+    const std::string page = read_file(source_root / "man" / (program.name + ".1"));
+    const auto options_at = page.find("\n.SH OPTIONS");
+    ASSERT_NE(options_at, std::string::npos);
+    const std::string options =
+        page.substr(options_at, page.find("\n.SH ", options_at + 1) - options_at);
+    std::map<std::string, std::string> in_man;
+    for (std::sregex_iterator it(options.begin(), options.end(), man_option), end; it != end;
+         ++it) {
+      std::string name = (*it)[1].str();
+      std::erase(name, '\\');
+      std::string values = (*it)[2].str();
+      std::erase(values, '\\');
+      if (values.find('|') == std::string::npos) values.clear();
+      in_man[name] = values;
+    }
+    const ToolRun help = run_program(program.program, {"--help"});
+    ASSERT_EQ(help.status, 0) << help.output;
+    std::map<std::string, std::string> in_help;
+    for (std::sregex_iterator it(help.output.begin(), help.output.end(), help_option), end;
+         it != end; ++it) {
+      std::string values = (*it)[2].str();
+      std::replace(values.begin(), values.end(), ',', '|');
+      in_help[(*it)[1].str()] = values;
+    }
+    in_man.erase("help");
+    in_man.erase("version");
+    in_help.erase("help");
+    in_help.erase("version");
+    std::set<std::string> man_names;
+    std::set<std::string> help_names;
+    for (const auto& [name, values] : in_man) man_names.insert(name);
+    for (const auto& [name, values] : in_help) help_names.insert(name);
+    EXPECT_EQ(man_names, help_names);
+    // Values that both list, in any order.
+    for (const auto& [name, values] : in_help) {
+      if (values.empty() || in_man[name].empty()) continue;
+      const auto sorted = [](const std::string& list) {
+        std::set<std::string> items;
+        std::istringstream stream(list);
+        for (std::string item; std::getline(stream, item, '|');) items.insert(item);
+        return items;
+      };
+      EXPECT_EQ(sorted(in_man[name]), sorted(values)) << "--" << name;
+    }
+    // "X (the default)" in a man page's option is the default that --help gives the option.
+    const std::regex man_default(R"re(\n\.B ([a-z0-9\\-]+)\n\(the default\))re");
+    for (const auto& [name, values] : in_man) {
+      const auto at = options.find("\\-\\-" + [&] {
+        std::string escaped;
+        for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        return escaped;
+      }());
+      const auto next = options.find("\n.TP", at);
+      const std::string paragraph = options.substr(at, next - at);
+      std::smatch found;
+      if (!std::regex_search(paragraph, found, man_default)) continue;
+      std::string value = found[1].str();
+      std::erase(value, '\\');
+      const auto line_at = help.output.find("\n  --" + name);
+      ASSERT_NE(line_at, std::string::npos) << name;
+      const std::string help_line =
+          help.output.substr(line_at, help.output.find("\n  -", line_at + 1) - line_at);
+      // "V (...default...)" or "(default: V...)".
+      bool said = help_line.find("(default: " + value) != std::string::npos;
+      for (auto v = help_line.find(value + " ("); v != std::string::npos && !said;
+           v = help_line.find(value + " (", v + 1)) {
+        const auto open = v + value.size() + 1;
+        said = help_line.substr(open, help_line.find(')', open) - open).find("default") !=
+               std::string::npos;
+      }
+      EXPECT_TRUE(said) << "--" << name << ": the man page's default " << value
+                        << ", --help: " << help_line;
     }
   }
 }
