@@ -525,6 +525,11 @@ std::string rows_in_three_orders(const Kind& kind, bool avr) {
            "    pic_read_" + kind.readers[a] + "_row(y, row);\n    put_row('" + name + "', '" +
            order + "', y, " + bytes + ");\n  }\n";
     }
+    // Rows below the picture, which are paper.
+    for (const char* y : {"PIC_HEIGHT_PIXELS", "PIC_HEIGHT_PIXELS + 1000u"}) {
+      c += "  pic_read_" + kind.readers[a] + "_row(" + y + ", row);\n  put_row('" + name +
+           "', 'P', " + y + ", " + bytes + ");\n";
+    }
   }
   c += "  put_char('E');\n  put_char('\\n');\n";
   if (avr) c += "  cli();\n  sleep_cpu();\n";
@@ -553,12 +558,24 @@ std::vector<std::uint8_t> rows_read(const std::string& output, std::size_t array
 // Each array's rows as the program printed them in each order equal the expected arrays.
 void expect_rows_in_three_orders(const std::string& output,
                                  const std::vector<std::vector<std::uint8_t>>& expected,
-                                 std::int32_t height) {
+                                 std::int32_t height, std::uint8_t paper) {
   for (std::size_t a = 0; a < expected.size(); ++a) {
     for (const char order : {'F', 'B', 'S'}) {
       EXPECT_EQ(rows_read(output, a, order, height), expected[a])
           << "array " << a << ", order " << order;
     }
+    // The two rows below the picture: paper, every byte.
+    std::size_t below = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() < 6 || line[0] != static_cast<char>('0' + a) || line[1] != 'P') continue;
+      ++below;
+      std::istringstream words(line.substr(6));
+      for (std::string word; words >> word;) {
+        EXPECT_EQ(std::stoul(word, nullptr, 16), paper) << "array " << a << ": " << line;
+      }
+    }
+    EXPECT_EQ(below, 2U) << "array " << a;
   }
 }
 
@@ -788,7 +805,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
           << read_file(dir / "build.log");
       ASSERT_TRUE(run_logged(shell_quoted(program), dir / "rows.txt"));
       const std::string output = read_file(dir / "rows.txt");
-      expect_rows_in_three_orders(output, expected, picture.height);
+      expect_rows_in_three_orders(output, expected, picture.height, kind.paper);
     }
   }
   // A project without C compiles the unit and the decoder as C++.
@@ -839,7 +856,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
                  dir / "simavr.log");
       const std::string output = uart_text(read_file(dir / "simavr.log"));
       ASSERT_NE(output.find("E\n"), std::string::npos) << read_file(dir / "simavr.log");
-      expect_rows_in_three_orders(output, expected, picture.height);
+      expect_rows_in_three_orders(output, expected, picture.height, kind.paper);
     }
   }
 }

@@ -583,17 +583,35 @@ TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
 }
 
 // A layout file whose text a hand broke gets the reader's line, as a planes file does.
+// A layout file edited into what its macros do not describe gets one line, and no preview: a
+// byte that is not one, and the red array a byte short or a byte long.
 TEST_F(Layout, ABrokenLayoutFileGetsOneLineInThePreview) {
   lay_out(asymmetric_picture(13, 5), {"bwr", {}});
-  std::string text = read_file(out);
-  // The red array's first byte, whatever the platform's line ends.
-  text.replace(text.find("0x", text.find("picture_red[] PROGMEM = {")), 4, "0xZZ");
-  write_file(out, text);
-  const auto run = run_preview({out, dir / "preview.bmp"});
-  EXPECT_NE(run.output.find("\"0xZZ"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("in picture_red is not a byte"), std::string::npos) << run.output;
-  EXPECT_EQ(run.status, 1);
-  EXPECT_FALSE(fs::exists(dir / "preview.bmp"));
+  const std::string text = read_file(out);
+  const auto red_at = text.find("picture_red[] PROGMEM = {");
+  const auto first = text.find("0x", red_at);
+  const auto last = text.rfind("0x", text.find("};", red_at));
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a byte that is not one", text.substr(0, first) + "0xZZ" + text.substr(first + 4),
+       "\"0xZZ\" in picture_red is not a byte"},
+      {"a byte short", text.substr(0, last) + text.substr(last + 5),
+       "picture_red has 9 bytes, but its size gives 10"},
+      {"a byte long", text.substr(0, last) + "0x00, " + text.substr(last),
+       "picture_red has 11 bytes, but its size gives 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(out, c.text);
+    const auto run = run_preview({out, dir / "preview.bmp"});
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(dir / "preview.bmp"));
+  }
 }
 
 // A picture that compresses: white, a black frame, a red block and a checker of mid grey.

@@ -1,5 +1,7 @@
 // Both programs replace their output whole or not at all, and never their own input: through
 // the real executables, under the limits that build machines meet.
+#include "platform/output_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +61,60 @@ TEST_F(OutputFile, AConversionReplacesTheOutputWholeAndLeavesNothingElse) {
     ASSERT_EQ(run_tool({input, output}).status, 0);
     EXPECT_EQ(read_file(output), converted_text(input));
     EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+  }
+}
+
+// A file is kept, its time too, only where it holds every byte of the new text and no more:
+// through replace_if_changed (the headers) and commit_if_changed (the units), across the pieces
+// that files are compared in.
+TEST_F(OutputFile, AFileIsKeptOnlyWhereItHoldsExactlyTheNewBytes) {
+  const std::size_t piece = bmp2epd::file_piece_bytes;
+  const std::string text(piece + 10, 'a');
+  struct Case {
+    const char* what;
+    std::string old_bytes;
+    std::string new_bytes;
+  };
+  const Case cases[] = {
+      {"the same", text, text},
+      {"one byte more", text + "b", text},
+      {"a piece more", text + std::string(piece, 'a'), text},
+      {"one byte fewer", text.substr(0, text.size() - 1), text},
+      {"the last byte another", text.substr(0, text.size() - 1) + "b", text},
+      {"a byte of the first piece another", "b" + text.substr(1), text},
+      {"empty", "", text},
+      {"a short text, the same", "ab", "ab"},
+      {"a short text, one byte more", "abc", "ab"},
+      {"a short text, one byte fewer", "a", "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool same = c.old_bytes == c.new_bytes;
+    for (const bool through_stream : {false, true}) {
+      SCOPED_TRACE(through_stream ? "commit_if_changed" : "replace_if_changed");
+      write_file(output, c.old_bytes);
+      const auto old_time = fs::last_write_time(output);
+      const auto path = output.native();
+      bool replaced = false;
+      if (through_stream) {
+        auto file = bmp2epd::OutputFile::open(path.c_str(), bmp2epd::OpenMode::write_binary);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite(c.new_bytes.data(), 1, c.new_bytes.size(), file->stream()),
+                  c.new_bytes.size());
+        const auto committed = file->commit_if_changed();
+        ASSERT_TRUE(committed);
+        replaced = *committed;
+      } else {
+        const auto written = bmp2epd::replace_if_changed(path.c_str(), c.new_bytes);
+        ASSERT_TRUE(written);
+        replaced = *written;
+      }
+      EXPECT_EQ(read_file(output), c.new_bytes);
+      EXPECT_EQ(replaced, !same);
+      if (same) {
+        EXPECT_EQ(fs::last_write_time(output), old_time);
+      }
+    }
   }
 }
 
@@ -478,8 +534,8 @@ TEST_F(OutputFile, ASignalThatTheCallerIgnoresDoesNotEndTheRun) {
       } else if (std::freopen((dir / "console").c_str(), "w", stdout) == nullptr) {
         _exit(126);
       }
-      execl(tool_program_name().c_str(), tool_program_name().c_str(), large.c_str(),
-            output.c_str(), static_cast<char*>(nullptr));
+      execl(tool_program_name().c_str(), tool_program_name().c_str(), large.c_str(), output.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     signal(ignored, previous);

@@ -102,6 +102,7 @@ TEST_F(PrepareTool, SixteenBitsAChannelAreRead) {
   EXPECT_EQ(got.at(1, 0), white);
 }
 
+// In colour and in grey with alpha: what is not there at all is white.
 TEST_F(PrepareTool, TransparencyIsLaidOnWhite) {
   const fs::path picture = dir.path() / "logo.png";
   write_png(picture, draw(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
@@ -110,6 +111,12 @@ TEST_F(PrepareTool, TransparencyIsLaidOnWhite) {
             }));
   const Picture got = prepared({picture, out});
   for (std::int32_t x = 0; x < 16; ++x) EXPECT_EQ(got.at(x, 1), x < 8 ? white : red) << x;
+
+  write_file(picture, grey_alpha_png_of(draw(16, 2, [](std::int32_t x, std::int32_t) -> Rgba {
+               return {0, 0, 0, static_cast<std::uint8_t>(x < 8 ? 0 : 255)};
+             })));
+  const Picture grey = prepared({picture, out});
+  for (std::int32_t x = 0; x < 16; ++x) EXPECT_EQ(grey.at(x, 1), x < 8 ? white : black) << x;
 }
 
 // Four quadrants of 16 x 8 pixels: white, red / black, mid grey.
@@ -150,6 +157,16 @@ TEST_F(PrepareTool, TurningAndFittingPutEachPartWhereItBelongs) {
         {8, 40, black},
         {56, 40, mid_grey},
         {32, 60, white}}},
+      // A wide picture inside a square panel: half as high as wide, white above and below.
+      {{"--size", "16x16", "--contain"},
+       16,
+       16,
+       {{8, 1, white},
+        {8, 14, white},
+        {2, 5, white},
+        {13, 5, red},
+        {2, 10, black},
+        {13, 10, mid_grey}}},
       // Turned, then fitted.
       {{"--rotate", "90", "--size", "8x16"}, 8, 16, {{6, 2, white}, {2, 14, mid_grey}}},
   };
@@ -223,6 +240,22 @@ TEST_F(PrepareTool, DitheringKeepsThePicturesLightInThePanelsColoursOnly) {
   const Picture flat_grey = prepared({"--for", "bw", grey, out});
   EXPECT_TRUE(std::all_of(flat_grey.pixels.begin(), flat_grey.pixels.end(),
                           [&](const Rgb& p) { return p == flat_grey.pixels[0]; }));
+}
+
+// Fitting adds light, not sRGB numbers: lines of black and white a pixel wide, made smaller by
+// each kind of step that fitting takes (a little, by a half, and by a large factor), keep half
+// the light, dithered on a black and white panel. Averaged as numbers they would give a fifth.
+TEST_F(PrepareTool, FittingMixesColoursInLinearLight) {
+  const fs::path lines = dir.path() / "lines.png";
+  write_png(lines, draw(320, 160, [](std::int32_t x, std::int32_t) -> Rgba {
+              return x % 2 == 0 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
+            }));
+  for (const char* size : {"300x150", "160x80", "20x10"}) {
+    SCOPED_TRACE(size);
+    const Picture got =
+        prepared({"--size", size, "--for", "bw", "--dither", "floyd-steinberg", lines, out});
+    EXPECT_NEAR(mean_light(got, "bw"), 0.5, 0.05);
+  }
 }
 
 // Dithering aims at the colours that the panel really shows: darker paper takes more of it.
@@ -636,6 +669,21 @@ void expect_one_line_or_a_picture(const PreparedInProcess& run, const fs::path& 
 
 // A PNG stored and one compressed, and a JPEG: each cut short anywhere is refused,
 // but where no pixel needs what is cut (a PNG's last checksum).
+// A full disk fails the run with its line, for a small picture and one of several pieces.
+TEST_F(PrepareTool, AFullDiskFailsTheRun) {
+  const auto full = full_device(dir);
+  if (!full) GTEST_SKIP() << "no full device of the test's own can be made here (needs root)";
+  const fs::path picture = dir.path() / "picture.png";
+  for (const std::int32_t width : {16, 1200}) {
+    SCOPED_TRACE(width);
+    write_png(picture, flat(width, 600, {200, 30, 30, 255}));
+    const auto run = run_prepare({picture, *full});
+    EXPECT_EQ(run.output, "Error# " + std::to_string(ENOSPC) + ": " + std::strerror(ENOSPC) +
+                              " writing the output: \"" + full->string() + "\"\n");
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
 TEST_F(PrepareTool, EveryCutOfAPictureIsOneLineOrTheWholePicture) {
   const RgbaPicture columns = draw(16, 16, four_columns);
   std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files;

@@ -353,6 +353,19 @@ TEST_F(Preview, ThePreviewThatIsTheSourceIsNamedAsItWasGiven) {
   EXPECT_EQ(read_file(source), format_example_source);
 }
 
+// A layout file of bmp2epd-layout's is never replaced by its own preview, under whatever name.
+TEST_F(Preview, ALayoutFileIsNeverItsOwnPreview) {
+  if (!fs::exists(BMP2EPD_LAYOUT_EXE)) GTEST_SKIP() << "bmp2epd-layout is not built (libcli11-dev)";
+  write_file(source, format_example_source);
+  const fs::path layout = dir / "layout.bmp";
+  ASSERT_EQ(run_program(layout_program_name(), {"bwr", source, layout}).status, 0);
+  const std::string layout_text = read_file(layout);
+  const auto run = run_preview({layout, layout});
+  EXPECT_TRUE(run.output.ends_with(preview_is_source_line(layout))) << run.output;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file(layout), layout_text);
+}
+
 // Valid macros for a picture of 2147483647 x 1 pixels, then 2 GiB of NUL bytes with no line
 // end: the first NUL ends the reading, within a small memory limit, and the fault is the text's.
 TEST_F(Preview, JunkAfterAValidHeadIsRefusedAtItsFirstByte) {

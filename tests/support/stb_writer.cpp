@@ -29,6 +29,17 @@ std::vector<std::uint8_t> compressed_png_of(const RgbaPicture& picture) {
   return png;
 }
 
+std::vector<std::uint8_t> grey_alpha_png_of(const RgbaPicture& picture) {
+  std::vector<std::uint8_t> grey_alpha;
+  for (const Rgba& p : picture.pixels) grey_alpha.insert(grey_alpha.end(), {p.r, p.a});
+  std::vector<std::uint8_t> png;
+  if (stbi_write_png_to_func(append_to, &png, picture.width, picture.height, 2, grey_alpha.data(),
+                             picture.width * 2) == 0) {
+    throw std::runtime_error("the PNG cannot be written");
+  }
+  return png;
+}
+
 std::vector<std::uint8_t> jpeg_of(const RgbaPicture& picture, int quality) {
   std::vector<std::uint8_t> rgb;
   for (const Rgba& p : picture.pixels) rgb.insert(rgb.end(), {p.r, p.g, p.b});

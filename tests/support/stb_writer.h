@@ -12,6 +12,8 @@ namespace test {
 
 // A PNG of 8-bit RGBA, its rows compressed.
 std::vector<std::uint8_t> compressed_png_of(const RgbaPicture& picture);
+// A PNG of 8-bit grey and alpha, the grey taken from each pixel's red.
+std::vector<std::uint8_t> grey_alpha_png_of(const RgbaPicture& picture);
 
 // quality from 1 to 100; at 90 and above every colour keeps its full resolution.
 std::vector<std::uint8_t> jpeg_of(const RgbaPicture& picture, int quality = 95);
