@@ -98,13 +98,9 @@ struct Run {
 
 }  // namespace
 
-int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, InstructionSet set) {
-  // exec may pass no arguments at all, not even a program name.
-  const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
-  Run run{cli::Console(console), program, nullptr, nullptr, set};
-  if (args.size() != 3) return run.fail_with_usage();
-  run.input_path = args[1];
-  run.output_path = args[2];
+int convert_file(NativeStringView program, const NativeChar* input_path,
+                 const NativeChar* output_path, std::FILE* console, InstructionSet set) {
+  Run run{cli::Console(console), program, input_path, output_path, set};
   // The rows, the planes and the text are allocated without exceptions. What is left (a path's
   // text) fails only when almost no memory is left at all.
   try {
@@ -112,6 +108,16 @@ int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, Ins
   } catch (const std::bad_alloc&) {
     return run.report_out_of_memory();
   }
+}
+
+int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, InstructionSet set) {
+  // exec may pass no arguments at all, not even a program name.
+  const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
+  if (args.size() != 3) {
+    cli::Console(console).usage(program);
+    return exit_failure;
+  }
+  return convert_file(program, args[1], args[2], console, set);
 }
 
 }  // namespace bmp2epd

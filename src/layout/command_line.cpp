@@ -121,24 +121,19 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       "bmp2epd-layout"};
   set_up_app(app);
 
-  std::string layout;
-  std::string planes;
-  std::string out;
+  LayoutSettings settings;
   std::string name;
   std::string mid = "checker";
-  std::string red;
   std::string ink = "1";
-  std::string rotate = "0";
   std::string pad = "1";
   std::string header;
-  std::vector<std::string> includes;
   std::string size;
   std::string link_prefix;
-  app.add_option("LAYOUT", layout, layout_choices())
+  app.add_option("LAYOUT", settings.layout, layout_choices())
       ->required()
       ->check(CLI::IsMember(layout_names()));
-  app.add_option("PLANES", planes, "C source written by bmp2epd")->required();
-  app.add_option("OUT", out,
+  app.add_option("PLANES", settings.planes, "C source written by bmp2epd")->required();
+  app.add_option("OUT", settings.out,
                  "the C source to write: with --header, the unit that defines the arrays and "
                  "the functions that read them")
       ->required();
@@ -146,16 +141,14 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       "--header", header,
       "also writes a header for C and C++ that declares the arrays and the functions, replaced "
       "only where its text changes");
-  auto* include_option =
-      app.add_option("--include", includes,
-                     "a header that the header includes too (another layout of the picture)")
-          ->type_name("HEADER");
+  app.add_option("--include", settings.includes,
+                 "a header that the header includes too (another layout of the picture)")
+      ->type_name("HEADER");
   auto* link_prefix_option = app.add_option(
       "--link-prefix", link_prefix,
       "with --header: put before every name in the link, so that pictures of one name in two "
       "libraries of a program stay apart");
-  bool compress = false;
-  app.add_flag("--compress", compress,
+  app.add_flag("--compress", settings.compress,
                "with --header: the rows compressed, read through bmp2epd_unpack.c, which the "
                "firmware compiles once");
   auto* size_option = app.add_option(
@@ -168,13 +161,14 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                                     "mid grey on a 1-bit plane: checker (ink where "
                                     "x + y is odd), white or black")
                          ->check(CLI::IsMember({"checker", "white", "black"}));
-  app.add_option("--red", red,
+  app.add_option("--red", settings.red,
                  "red without a red plane: black (bw's default) or white, or for grey4 "
                  "dark-grey (its default)")
       ->check(CLI::IsMember({"black", "dark-grey", "white"}));
   auto* ink_option =
       app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0");
-  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270");
+  app.add_option("--rotate", settings.rotate,
+                 "turns the picture clockwise first: 0, 90, 180 or 270");
   auto* pad_option =
       app.add_option("--pad", pad,
                      "pads each row with paper to a multiple of N pixels, up to 65536")
@@ -186,53 +180,75 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     command.text = std::move(stop->text);
     return command;
   }
+  if (name_option->count() != 0) settings.name = name;
+  if (mid_option->count() != 0) settings.mid = mid;
+  if (ink_option->count() != 0) settings.ink = ink;
+  if (pad_option->count() != 0) settings.pad = pad;
+  if (header_option->count() != 0) settings.header = header;
+  if (link_prefix_option->count() != 0) settings.link_prefix = link_prefix;
+  if (size_option->count() != 0) settings.size = size;
+  return layout_command_of(settings);
+}
 
+CommandLine layout_command_of(const LayoutSettings& settings) {
   static const std::map<std::string, MidGrey> mids = {
       {"checker", MidGrey::checker}, {"white", MidGrey::white}, {"black", MidGrey::black}};
   static const std::map<std::string, RedAs> reds = {
       {"black", RedAs::black}, {"dark-grey", RedAs::dark_grey}, {"white", RedAs::white}};
   constexpr int most_pad = 65536;
+  const auto kind = layout_kind_named(settings.layout);
+  if (!kind) return refused("LAYOUT: " + settings.layout + " is not planes, bwr, bw or grey4");
+  const std::string ink = settings.ink.value_or("1");
   const auto ink_value = decimal_number(ink, 1);
   if (!ink_value) return refused("--ink: " + ink + " is not 0 or 1");
-  const auto rotate_value = decimal_number(rotate, 270);
+  const auto rotate_value = decimal_number(settings.rotate, 270);
   if (!rotate_value || *rotate_value % 90 != 0) {
-    return refused("--rotate: " + rotate + " is not 0, 90, 180 or 270");
+    return refused("--rotate: " + settings.rotate + " is not 0, 90, 180 or 270");
   }
+  const std::string pad = settings.pad.value_or("1");
   const auto pad_value = decimal_number(pad, most_pad);
   if (!pad_value || *pad_value == 0) {
     return refused("--pad: " + pad + " is not a whole number from 1 to 65536");
   }
+  if (settings.mid && !mids.contains(*settings.mid)) {
+    return refused("--mid: " + *settings.mid + " is not checker, white or black");
+  }
+  if (!settings.red.empty() && !reds.contains(settings.red)) {
+    return refused("--red: " + settings.red + " is not black, dark-grey or white");
+  }
   CommandLine command;
   command.action = CommandLine::Action::run;
-  command.options.kind = *layout_kind_named(layout);
-  if (const auto line =
-          option_that_does_not_apply(command.options.kind, ink_option->count() != 0,
-                                     mid_option->count() != 0, red, pad_option->count() != 0);
+  command.options.kind = *kind;
+  if (const auto line = option_that_does_not_apply(command.options.kind, settings.ink.has_value(),
+                                                   settings.mid.has_value(), settings.red,
+                                                   settings.pad.has_value());
       !line.empty()) {
     return refused(line);
   }
   command.options.ink = *ink_value;
-  command.options.mid = mids.at(mid);
+  command.options.mid = mids.at(settings.mid.value_or("checker"));
   // A four-grey panel shows the planes' red as its dark grey, which no other class gives it.
   const RedAs default_red =
       command.options.kind == LayoutKind::grey4 ? RedAs::dark_grey : RedAs::black;
-  command.options.red = red.empty() ? default_red : reds.at(red);
+  command.options.red = settings.red.empty() ? default_red : reds.at(settings.red);
   command.options.rotate = *rotate_value;
   command.options.pad = *pad_value;
-  command.planes = utf8_to_native(planes);
-  command.out = utf8_to_native(out);
-  if (name_option->count() != 0) {
+  command.planes = utf8_to_native(settings.planes);
+  command.out = utf8_to_native(settings.out);
+  if (settings.name) {
+    const std::string& name = *settings.name;
     if (name.empty()) return refused("--name: the name is empty");
     if (!is_identifier(name)) return refused("--name: \"" + name + "\" is not a C identifier");
     if (const auto why = reserved_because(name); !why.empty()) {
       return refused("--name: \"" + name + "\" is a name that C keeps for itself: " + why);
     }
   }
-  command.options.name = name_option->count() != 0 ? name : identifier_for(command.out);
-  if (include_option->count() != 0 && header_option->count() == 0) {
+  command.options.name = settings.name ? *settings.name : identifier_for(command.out);
+  if (!settings.includes.empty() && !settings.header) {
     return refused("--include: only a header includes headers, and --header is not given");
   }
-  if (header_option->count() != 0) {
+  if (settings.header) {
+    const std::string& header = *settings.header;
     if (header.empty()) return refused("--header: the header's path is empty");
     command.unit.header = utf8_to_native(header);
     command.unit.unit_file = native_to_utf8(file_name_of(command.out));
@@ -246,14 +262,15 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
                      "> from the files beside it: give the header another name");
     }
   }
-  for (const auto& include : includes) {
+  for (const auto& include : settings.includes) {
     if (const auto fault = include_name_fault(include); !fault.empty()) {
       return refused("--include: \"" + include + "\" " + fault);
     }
   }
-  command.unit.includes = includes;
-  if (link_prefix_option->count() != 0) {
-    if (header_option->count() == 0) {
+  command.unit.includes = settings.includes;
+  if (settings.link_prefix) {
+    const std::string& link_prefix = *settings.link_prefix;
+    if (!settings.header) {
       return refused("--link-prefix: only a unit's names carry one, and --header is not given");
     }
     if (!is_identifier(link_prefix)) {
@@ -265,13 +282,13 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
     }
     command.unit.link_prefix = link_prefix;
   }
-  if (compress && header_option->count() == 0) {
+  if (settings.compress && !settings.header) {
     return refused("--compress: only a unit holds compressed rows, and --header is not given");
   }
-  command.unit.compress = compress;
-  if (size_option->count() != 0) {
-    const auto parsed_size = panel_size_of(size);
-    if (!parsed_size) return refused("--size: " + size + " " + parsed_size.error());
+  command.unit.compress = settings.compress;
+  if (settings.size) {
+    const auto parsed_size = panel_size_of(*settings.size);
+    if (!parsed_size) return refused("--size: " + *settings.size + " " + parsed_size.error());
     command.size = *parsed_size;
   }
   return command;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "layout/layout_options.h"
 #include "options/command_line_parser.h"
@@ -21,6 +22,28 @@ struct CommandLine {
   NativeString planes;
   NativeString out;
 };
+
+// What a run is given, each as its text, before it is checked: by the command line, or by the
+// page in the browser. An option that is not given is empty.
+struct LayoutSettings {
+  std::string layout;
+  std::string planes;
+  std::string out;
+  std::optional<std::string> name;
+  std::optional<std::string> mid;
+  std::string red;  // empty where not given
+  std::optional<std::string> ink;
+  std::string rotate = "0";
+  std::optional<std::string> pad;
+  std::optional<std::string> header;
+  std::vector<std::string> includes;
+  std::optional<std::string> link_prefix;
+  bool compress = false;
+  std::optional<std::string> size;
+};
+
+// The settings checked: the command to run, or the line that refuses them.
+CommandLine layout_command_of(const LayoutSettings& settings);
 
 // The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
 // --header, --include, --link-prefix, --compress, --size, --help, --version) and LAYOUT, PLANES

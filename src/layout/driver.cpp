@@ -77,6 +77,8 @@ bool write_header(const CommandLine& command, const LibraryLayout& layout,
   return true;
 }
 
+}  // namespace
+
 int write_picture(const CommandLine& command, const layout::Console& console, InstructionSet set) {
   const NativeChar* planes_path = command.planes.c_str();
   const NativeChar* out_path = command.out.c_str();
@@ -141,8 +143,6 @@ int write_picture(const CommandLine& command, const layout::Console& console, In
   }
   return exit_success;
 }
-
-}  // namespace
 
 int run_layout(std::span<const NativeChar* const> args, std::FILE* console_file,
                InstructionSet set) {

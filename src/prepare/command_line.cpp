@@ -1,6 +1,7 @@
 #include "prepare/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -41,27 +42,23 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
       "bmp2epd-prepare"};
   set_up_app(app);
 
-  std::string picture;
-  std::string out;
+  PrepareSettings settings;
   std::string size;
-  std::string rotate = "0";
-  std::string panel = "planes";
-  std::string dither = "none";
   std::string palette;
-  bool contain = false;
-  app.add_option("PICTURE", picture,
+  app.add_option("PICTURE", settings.picture,
                  "PNG, JPEG, GIF (its first frame), BMP (not compressed with RLE), TGA, PPM or "
                  "PGM")
       ->required();
-  app.add_option("OUT", out, "the 24-bit BMP file to write")->required();
+  app.add_option("OUT", settings.out, "the 24-bit BMP file to write")->required();
   auto* size_option =
       app.add_option("--size", size,
                      "the panel's size, WIDTHxHEIGHT: the picture fills it, centred, and what "
                      "is left over is cut (default: the picture's own size)");
-  app.add_flag("--contain", contain,
+  app.add_flag("--contain", settings.contain,
                "with --size: the whole picture fits inside the panel, the rest white");
-  app.add_option("--rotate", rotate, "turns the picture clockwise first: 0, 90, 180 or 270");
-  app.add_option("--for", panel,
+  app.add_option("--rotate", settings.rotate,
+                 "turns the picture clockwise first: 0, 90, 180 or 270");
+  app.add_option("--for", settings.panel,
                  "the panel's colours: planes (white, mid grey, black and red; the default), "
                  "bwr (white, black, red), bw (white, black) or grey4 (white, light grey, "
                  "dark grey, black)")
@@ -71,7 +68,7 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
       "the colours that the panel really shows, as measured, for dithering to aim at: every "
       "colour of the panel, such as white=#e8e4d8,black=#262626,red=#b4302c (default: the "
       "ideal colours)");
-  app.add_option("--dither", dither,
+  app.add_option("--dither", settings.dither,
                  "none (each pixel its nearest colour; the default), floyd-steinberg or "
                  "atkinson")
       ->check(CLI::IsMember(dither_names()));
@@ -83,40 +80,51 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
     return command;
   }
 
+  if (size_option->count() != 0) settings.size = size;
+  if (palette_option->count() != 0) settings.palette = palette;
+  return prepare_command_of(settings);
+}
+
+PrepareCommand prepare_command_of(const PrepareSettings& settings) {
   PrepareCommand command;
   command.action = PrepareCommand::Action::run;
-  const auto rotate_value = decimal_number(rotate, 270);
+  const auto rotate_value = decimal_number(settings.rotate, 270);
   if (!rotate_value || *rotate_value % 90 != 0) {
-    return refused("--rotate: " + rotate + " is not 0, 90, 180 or 270");
+    return refused("--rotate: " + settings.rotate + " is not 0, 90, 180 or 270");
   }
   command.options.rotate = *rotate_value;
-  if (size_option->count() != 0) {
-    const auto parsed_size = panel_size_of(size);
-    if (!parsed_size) return refused("--size: " + size + " " + parsed_size.error());
+  if (settings.size) {
+    const auto parsed_size = panel_size_of(*settings.size);
+    if (!parsed_size) return refused("--size: " + *settings.size + " " + parsed_size.error());
     command.options.size = *parsed_size;
     if (command.options.size->width * command.options.size->height > most_picture_pixels) {
-      return refused("--size: " + size + " is more pixels than the " +
+      return refused("--size: " + *settings.size + " is more pixels than the " +
                      std::to_string(most_picture_pixels) + " that a picture may have");
     }
   }
-  if (contain) {
+  if (settings.contain) {
     if (!command.options.size)
       return refused("--contain: fits the picture to --size, which is not given");
     command.options.fit = Fit::contain;
   }
-  command.options.palette = Palette(*layout_kind_named(panel));
-  if (palette_option->count() != 0) {
-    auto measured = command.options.palette.measured(palette);
+  const auto panel = layout_kind_named(settings.panel);
+  if (!panel) return refused("--for: " + settings.panel + " is not planes, bwr, bw or grey4");
+  command.options.palette = Palette(*panel);
+  if (settings.palette) {
+    auto measured = command.options.palette.measured(*settings.palette);
     if (!measured) return refused("--palette: " + measured.error());
     command.options.palette = *measured;
   }
-  for (const Dither d : dithers) {
-    if (dither == dither_name(d)) command.options.dither = d;
+  const auto dither = std::find_if(dithers.begin(), dithers.end(),
+                                   [&](Dither d) { return settings.dither == dither_name(d); });
+  if (dither == dithers.end()) {
+    return refused("--dither: " + settings.dither + " is not none, floyd-steinberg or atkinson");
   }
-  command.picture = utf8_to_native(picture);
-  command.out = utf8_to_native(out);
-  if (picture.empty()) return refused("PICTURE: the path is empty");
-  if (out.empty()) return refused("OUT: the path is empty");
+  command.options.dither = *dither;
+  command.picture = utf8_to_native(settings.picture);
+  command.out = utf8_to_native(settings.out);
+  if (settings.picture.empty()) return refused("PICTURE: the path is empty");
+  if (settings.out.empty()) return refused("OUT: the path is empty");
   return command;
 }
 

@@ -31,9 +31,25 @@ struct PrepareCommand {
   NativeString out;
 };
 
+// What a run is given, each as its text, before it is checked: by the command line, or by the
+// page in the browser. An option that is not given is empty.
+struct PrepareSettings {
+  std::string picture;
+  std::string out;
+  std::optional<std::string> size;
+  bool contain = false;
+  std::string rotate = "0";
+  std::string panel = "planes";
+  std::optional<std::string> palette;
+  std::string dither = "none";
+};
+
 // The arguments after the program name: options (--size, --contain, --rotate, --for, --palette,
 // --dither, --help, --version) and PICTURE and OUT.
 PrepareCommand read_prepare_command(std::span<const NativeChar* const> args);
+
+// The settings checked: the command to run, or the line that refuses them.
+PrepareCommand prepare_command_of(const PrepareSettings& settings);
 
 const char* dither_name(Dither dither);
 

@@ -52,6 +52,8 @@ Status<SystemError> write_bmp(std::FILE* out, const PanelPicture& picture, const
   return {};
 }
 
+}  // namespace
+
 int prepare_picture(const PrepareCommand& command, const prepare::Console& console) {
   const NativeChar* picture_path = command.picture.c_str();
   const NativeChar* out_path = command.out.c_str();
@@ -97,8 +99,6 @@ int prepare_picture(const PrepareCommand& command, const prepare::Console& conso
   }
   return exit_success;
 }
-
-}  // namespace
 
 int run_prepare(std::span<const NativeChar* const> args, std::FILE* console_file,
                 std::FILE* warnings_file) {

@@ -68,6 +68,8 @@ int preview_layout(SourceFile& source, const PreviewCommand& command,
                       console.stream());
 }
 
+}  // namespace
+
 int preview_source(const PreviewCommand& command, const preview::Console& console) {
   print_reading_source(console.stream(), command.source);
   auto source = open_source_saying_why(console.stream(), command.source);
@@ -99,8 +101,6 @@ int preview_source(const PreviewCommand& command, const preview::Console& consol
   }
   return draw_preview(*planes, *palette, command.preview, console.stream());
 }
-
-}  // namespace
 
 int draw_preview(const SourcePlanes& planes, const Palette& palette, const NativeChar* preview_path,
                  std::FILE* console_file) {

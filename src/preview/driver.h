@@ -8,6 +8,8 @@
 #include "c_source/reader.h"
 #include "planes/palette.h"
 #include "platform/platform.h"
+#include "preview/command_line.h"
+#include "preview/messages.h"
 
 namespace bmp2epd {
 
@@ -15,6 +17,10 @@ namespace bmp2epd {
 // console, then writes the preview in the colours of palette's panel; returns the exit status.
 int draw_preview(const SourcePlanes& planes, const Palette& palette, const NativeChar* preview_path,
                  std::FILE* console);
+
+// Reads the source of a checked command and writes its preview, printing as bmp2epd-preview
+// does; returns the exit status.
+int preview_source(const PreviewCommand& command, const preview::Console& console);
 
 // Runs bmp2epd-preview on its argument vector (program name first), printing to console;
 // returns the exit status.

@@ -9,11 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "preview/deflate.h"
 #include "preview/preview_bmp.h"
-
-#if defined(BMP2EPD_HAVE_ZLIB)
-#include <zlib.h>
-#endif
 
 namespace bmp2epd {
 
@@ -22,29 +19,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // PNG's sizes are 31-bit numbers.
 constexpr std::uint64_t most_png_size = std::numeric_limits<std::int32_t>::max();
-
-#if defined(BMP2EPD_HAVE_ZLIB)
-std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-#else
-std::array<std::uint32_t, 256> crc_table() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-
-std::uint32_t crc_of(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0) {
-  static const std::array<std::uint32_t, 256> table = crc_table();
-  crc = ~crc;
-  for (const std::uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFFU] ^ (crc >> 8);
-  return ~crc;
-}
-#endif
 
 void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -59,11 +33,11 @@ Status<SystemError> write_chunk(std::FILE* out, const char (&type)[5],
   put_be32(chunk, static_cast<std::uint32_t>(data.size()));
   chunk.insert(chunk.end(), type, type + 4);
   chunk.insert(chunk.end(), data.begin(), data.end());
-  put_be32(chunk, crc_of(std::span(chunk).subspan(4)));
+  put_be32(chunk, crc32_of(std::span(chunk).subspan(4)));
   return write_all(out, chunk);
 }
 
-#if !defined(BMP2EPD_HAVE_ZLIB)
+#if !defined(BMP2EPD_HAVE_DEFLATE)
 
 // A stored block of zlib holds at most this many bytes.
 constexpr std::size_t stored_block_bytes = 65535;
@@ -95,7 +69,6 @@ class ImageData {
       }
     }
     return {};
-
   }
 
  private:
@@ -120,16 +93,10 @@ class ImageData {
   std::uint32_t adler_b_ = 0;
 };
 
-#endif  // !BMP2EPD_HAVE_ZLIB
+#endif  // !BMP2EPD_HAVE_DEFLATE
 
-#if defined(BMP2EPD_HAVE_ZLIB)
+#if defined(BMP2EPD_HAVE_DEFLATE)
 
-// How zlib deflates: at its fastest, matching runs of one byte only, which is what the rows of a
-// few colours are made of; a large picture's PNG is then about as quick to write as its BMP.
-constexpr int deflate_level = Z_BEST_SPEED;
-constexpr int deflate_strategy = Z_RLE;
-constexpr int window_bits = 15;  // zlib's default
-constexpr int memory_level = 8;  // zlib's default
 // Bytes of deflated data an IDAT chunk.
 constexpr std::size_t idat_bytes = std::size_t{1} << 16;
 
@@ -173,49 +140,6 @@ class IndexedColours {
   std::array<std::array<std::uint16_t, group_indexes>, 2> packed_{};
 };
 
-// zlib's deflate, whose output goes out in IDAT chunks as it fills them.
-class DeflatedData {
- public:
-  explicit DeflatedData(std::FILE* out) : out_(out), chunk_(idat_bytes) {
-    if (deflateInit2(&stream_, deflate_level, Z_DEFLATED, window_bits, memory_level,
-                     deflate_strategy) != Z_OK) {
-      throw std::bad_alloc();
-    }
-    stream_.next_out = chunk_.data();
-    stream_.avail_out = static_cast<uInt>(chunk_.size());
-  }
-  ~DeflatedData() { deflateEnd(&stream_); }
-  DeflatedData(const DeflatedData&) = delete;
-  DeflatedData& operator=(const DeflatedData&) = delete;
-
-  Status<SystemError> add(std::span<std::uint8_t> bytes) { return pass(bytes, Z_NO_FLUSH); }
-  Status<SystemError> finish() { return pass({}, Z_FINISH); }
-
- private:
-  Status<SystemError> pass(std::span<std::uint8_t> bytes, int flush) {
-    stream_.next_in = bytes.data();
-    stream_.avail_in = static_cast<uInt>(bytes.size());
-    while (true) {
-      const int result = deflate(&stream_, flush);
-      if (result == Z_STREAM_ERROR) throw std::bad_alloc();
-      const bool full = stream_.avail_out == 0;
-      if (full || result == Z_STREAM_END) {
-        const std::vector<std::uint8_t> data(
-            chunk_.begin(), chunk_.end() - static_cast<std::ptrdiff_t>(stream_.avail_out));
-        if (auto written = write_chunk(out_, "IDAT", data); !written) return written;
-        stream_.next_out = chunk_.data();
-        stream_.avail_out = static_cast<uInt>(chunk_.size());
-      }
-      if (result == Z_STREAM_END) return {};
-      if (!full && stream_.avail_in == 0 && flush == Z_NO_FLUSH) return {};
-    }
-  }
-
-  std::FILE* out_;
-  std::vector<std::uint8_t> chunk_;
-  z_stream stream_{};
-};
-
 Status<SystemError> write_indexed_png(std::FILE* out, const SourcePlanes& planes,
                                       const PreviewColours& colours) {
   const auto indexed = std::make_unique<IndexedColours>(colours);
@@ -239,7 +163,10 @@ Status<SystemError> write_indexed_png(std::FILE* out, const SourcePlanes& planes
   // rows' unused bits, which PNG leaves to the writer: they stay in the last byte.
   const std::size_t bytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
   std::vector<std::uint8_t> row(1 + groups * 2, 0);  // the filter byte first: none
-  DeflatedData data(out);
+  // The deflated rows go out in IDAT chunks as they fill them.
+  DeflatedStream data(idat_bytes, [out](std::span<const std::uint8_t> piece) {
+    return write_chunk(out, "IDAT", std::vector<std::uint8_t>(piece.begin(), piece.end()));
+  });
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* to = row.data() + 1;
     if (depth == 4) {
@@ -279,7 +206,7 @@ bool fits_a_png(const SourcePlanes& planes) {
 Status<SystemError> write_preview_png(std::FILE* out, const SourcePlanes& planes,
                                       const PreviewColours& colours) {
   if (auto written = write_all(out, png_signature); !written) return written;
-#if defined(BMP2EPD_HAVE_ZLIB)
+#if defined(BMP2EPD_HAVE_DEFLATE)
   return write_indexed_png(out, planes, colours);
 #else
   const auto width = static_cast<std::size_t>(planes.width);
