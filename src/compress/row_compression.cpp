@@ -396,7 +396,8 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       in_order_mean_budget_a_byte * row_bytes_ + in_order_mean_budget_a_row;
   key_of_row_.reserve(static_cast<std::size_t>(height_));
   for (std::int64_t y = 0; y < height_; ++y) {
-    if (y > 0 && std::ranges::equal(row(y), row(y - 1)) && same_rows < compressed_rows_limit) {
+    if (y > 0 && std::equal(row(y).begin(), row(y).end(), row(y - 1).begin()) &&
+        same_rows < compressed_rows_limit) {
       if (same_rows == 0) chain_cycles += cycles_a_record;
       ++same_rows;
       spent += chain_cycles;

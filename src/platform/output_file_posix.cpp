@@ -160,9 +160,14 @@ std::optional<NativeString> dangling_target(const NativeString& link) {
 
 // What a new file gets from fopen: 0666 less the umask, which can only be read by setting it.
 mode_t creation_mode() {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no user mask (its umask is all bits): files are the user's.
+  return 0644;
+#else
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+#endif
 }
 
 // Opens the temporary file as a stream; removes it on failure.

@@ -6,9 +6,10 @@
 #include "platform/platform.h"
 #include "platform/system_call.h"
 
+#include <unistd.h>
+
 #ifdef __linux__
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace bmp2epd {
