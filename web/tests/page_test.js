@@ -18,7 +18,7 @@ try {
   puppeteer = require('puppeteer-core');
 } catch (e) {
   console.log('skipped: the page is tested in Chromium through puppeteer-core, which is not found: ' +
-    'npm install --prefix build/web-tools puppeteer-core@21 (as .ci/run does), then NODE_PATH');
+    'npm install --prefix build/web-tools puppeteer-core@21.11.0 (as .ci/run does), then NODE_PATH');
   process.exit(77);
 }
 
@@ -300,6 +300,44 @@ async function download(page, folder) {
     console.log(`refused at ${refusal.control}: ${message}`);
   }
   await page.close();
+
+  // Everyone's: each control has a name that a screen reader says, Tab reaches each of them,
+  // and nothing runs off the side of a phone's width or of a window at 200 % zoom.
+  const reach = await open();
+  await (await reach.$('#picture')).uploadFile(path.join(pictures, 'badge.bmp'));
+  await drawn(reach);
+  const tree = await reach.accessibility.snapshot({ interestingOnly: true });
+  const unnamed = [];
+  const walk = (node) => {
+    if (['combobox', 'textbox', 'spinbutton', 'radio', 'checkbox', 'button', 'link']
+      .includes(node.role) && !(node.name || '').trim()) {
+      unnamed.push(node.role);
+    }
+    for (const child of node.children || []) walk(child);
+  };
+  walk(tree);
+  if (unnamed.length > 0) fail('controls without a name: ' + unnamed.join(' '));
+  const controls = await reach.$$eval('main input, main select, main button, main a',
+    (elements) => elements.filter((e) => e.offsetParent !== null && !e.disabled)
+      .map((e) => e.id || e.name || e.download));
+  const reached = new Set();
+  for (let i = 0; i < 3 * controls.length; ++i) {
+    await reach.keyboard.press('Tab');
+    reached.add(await reach.evaluate(() => {
+      const e = document.activeElement;
+      return e.id || e.name || e.download || '';
+    }));
+  }
+  const missed = controls.filter((c) => !reached.has(c));
+  if (missed.length > 0) fail('Tab does not reach ' + missed.join(' '));
+  for (const [width, height] of [[360, 740], [640, 480]]) {
+    await reach.setViewport({ width, height });
+    const wide = await reach.evaluate(() => document.documentElement.scrollWidth);
+    if (wide > width) fail(`at ${width} pixels wide the page is ${wide} wide`);
+  }
+  console.log(`every control is named and reached by Tab (${controls.length}); the page fits ` +
+    '360 pixels and 200 % zoom');
+  await reach.close();
   await browser.close();
   for (const problem of problems) fail(problem);
   if (failures > 0) process.exit(1);
