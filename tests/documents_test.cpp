@@ -110,7 +110,7 @@ std::vector<fs::path> user_documents() {
 // its folders, not inside another path (a build folder's, an installed one's).
 TEST(Documents, EveryFileOfTheSourceTreeThatTheyNameIsThere) {
   const std::regex path(
-      R"re(\b(?:src|tests|fuzz|bench|examples|cmake|firmware|docs|man)/[A-Za-z0-9_./-]*[A-Za-z0-9_/])re");
+      R"re(\b(?:src|tests|fuzz|bench|examples|cmake|firmware|docs|man|web)/[A-Za-z0-9_./-]*[A-Za-z0-9_/])re");
   for (const fs::path& file : user_documents()) {
     const std::string text = read_file(file);
     for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it) {
