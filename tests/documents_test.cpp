@@ -186,12 +186,12 @@ TEST(Documents, TheManualPagesGiveTheProgramsOwnOptionsValuesAndDefaults) {
     }
     // "X (the default)" in a man page's option is the default that --help gives the option.
     const std::regex man_default(R"re(\n\.B ([a-z0-9\\-]+)\n\(the default\))re");
-    for (const auto& [name, values] : in_man) {
-      const auto at = options.find("\\-\\-" + [&] {
-        std::string escaped;
-        for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-        return escaped;
-      }());
+    for (const auto& option_and_values : in_man) {
+      const std::string& name = option_and_values.first;
+      // The option as the page writes it, each "-" escaped.
+      std::string escaped = "\\-\\-";
+      for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      const auto at = options.find(escaped);
       const auto next = options.find("\n.TP", at);
       const std::string paragraph = options.substr(at, next - at);
       std::smatch found;
