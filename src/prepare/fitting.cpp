@@ -47,6 +47,10 @@ constexpr std::int64_t tile_pixels = 65536;
 constexpr double most_resizer_span = 16;
 // The boxes then make the span about this.
 constexpr double box_span = 8;
+// The most output pixels an input pixel may stretch over in one pass of the resizer. Beyond about
+// two million its float arithmetic loses the filter (a NaN cast to int, a zero weight), so a
+// larger stretch, such as one pixel made a row of millions, is made in two passes.
+constexpr double most_resizer_stretch = 65536;
 
 // The picture averaged over boxes of across x down pixels, in linear light and weighted by
 // alpha; the pixels beyond the last whole box are left out.
@@ -136,12 +140,69 @@ void scale_into(const Picture& picture, Region from, Picture& out, std::int64_t 
   }
 }
 
+// The pixels of the picture that the resizer reads for a region: the region and the reach of
+// its filter when it enlarges, two input pixels each way (one more for rounding).
+Picture cropped(const Picture& picture, std::int64_t left, std::int64_t top, std::int64_t right,
+                std::int64_t bottom) {
+  Picture out = blank(right - left, bottom - top);
+  for (std::int64_t y = top; y < bottom; ++y) {
+    std::memcpy(&out.rgba[pixel_index(0, y - top, out.width)],
+                &picture.rgba[pixel_index(left, y, picture.width)],
+                static_cast<std::size_t>(out.width) * rgba_channels);
+  }
+  return out;
+}
+
+void fit_into(const Picture& picture, Region from, Picture& out, std::int64_t left,
+              std::int64_t top, std::int64_t width, std::int64_t height);
+
+// Scales the region into out in two passes where it stretches an input pixel over more than
+// most_resizer_stretch output pixels: first the pixels that the region reaches, enlarged by whole
+// factors, which leave each pass a stretch that the resizer computes well. Along a side that
+// stretches so far the region is at most 512 pixels (the pixel limit), so the first pass stays
+// small.
+void stretch_into(const Picture& picture, Region from, Picture& out, std::int64_t left,
+                  std::int64_t top, std::int64_t width, std::int64_t height, double across,
+                  double down) {
+  const auto factor_of = [](double span) {
+    return std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(std::ceil(1 / (span * most_resizer_stretch))));
+  };
+  const std::int64_t factor_across = factor_of(across);
+  const std::int64_t factor_down = factor_of(down);
+  constexpr std::int64_t reach = 3;
+  const auto first_column = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(std::floor(from.left)) - reach, 0, picture.width - 1);
+  const auto end_column = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(std::ceil(from.right)) + reach, first_column + 1, picture.width);
+  const auto first_row = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(std::floor(from.top)) - reach, 0, picture.height - 1);
+  const auto end_row = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(std::ceil(from.bottom)) + reach, first_row + 1, picture.height);
+  const Picture part = cropped(picture, first_column, first_row, end_column, end_row);
+  Picture larger = blank(part.width * factor_across, part.height * factor_down);
+  scale_into(part, {0, 0, static_cast<double>(part.width), static_cast<double>(part.height)},
+             larger, 0, 0, larger.width, larger.height);
+  const auto a = static_cast<double>(factor_across);
+  const auto d = static_cast<double>(factor_down);
+  const auto x0 = static_cast<double>(first_column);
+  const auto y0 = static_cast<double>(first_row);
+  fit_into(
+      larger,
+      {(from.left - x0) * a, (from.top - y0) * d, (from.right - x0) * a, (from.bottom - y0) * d},
+      out, left, top, width, height);
+}
+
 // Scales the region into out as scale_into does, averaging the picture over boxes first where an
 // output pixel would span more than most_resizer_span of its pixels.
 void fit_into(const Picture& picture, Region from, Picture& out, std::int64_t left,
               std::int64_t top, std::int64_t width, std::int64_t height) {
   const double across = (from.right - from.left) / static_cast<double>(width);
   const double down = (from.bottom - from.top) / static_cast<double>(height);
+  if (across * most_resizer_stretch < 1 || down * most_resizer_stretch < 1) {
+    stretch_into(picture, from, out, left, top, width, height, across, down);
+    return;
+  }
   if (across <= most_resizer_span && down <= most_resizer_span) {
     scale_into(picture, from, out, left, top, width, height);
     return;
