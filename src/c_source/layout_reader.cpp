@@ -484,9 +484,15 @@ Result<std::vector<std::uint8_t>, SourceFault> unpacked(const ReadArray& packed,
                                                         std::int64_t row_bytes,
                                                         std::int64_t height) {
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(row_bytes * height));
+  // The decoder counts the data's bytes in the firmware's own type, 32 bits on some hosts too.
+  const auto size = static_cast<bmp2epd_offset>(packed.bytes.size());
+  if (size != packed.bytes.size()) {
+    return fault(packed.line, {"the compressed rows of ", name, target,
+                               " are more bytes than the decoder counts"});
+  }
   bmp2epd_cursor cursor{};
   for (std::int64_t y = 0; y < height; ++y) {
-    if (bmp2epd_unpack_row(packed.bytes.data(), packed.bytes.size(),
+    if (bmp2epd_unpack_row(packed.bytes.data(), size,
                            static_cast<unsigned int>(row_bytes), &cursor,
                            static_cast<unsigned int>(y),
                            rows.data() + static_cast<std::size_t>(y * row_bytes)) != 0) {
