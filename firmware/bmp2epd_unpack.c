@@ -11,6 +11,18 @@
 #if defined(__AVR__) && defined(__AVR_HAVE_MOVW__) && defined(__AVR_HAVE_LPMX__) && \
     !defined(__AVR_TINY__)
 
+/* The format's numbers as the assembly's text. */
+#define N(macro) BMP2EPD_TEXT(macro)
+/* The assembly tells the codes apart by their order, and finds an index entry at five times its
+   number: a format that changes these needs the assembly changed too. */
+#if BMP2EPD_CODE_RAW_LITERAL != BMP2EPD_CODE_LONG_LITERAL + 1 || \
+    BMP2EPD_CODE_RUN != BMP2EPD_CODE_RAW_LITERAL + 1 || \
+    BMP2EPD_CODE_COPY != BMP2EPD_CODE_RUN + 1 || BMP2EPD_CODE_KEEP != BMP2EPD_CODE_COPY + 1 || \
+    BMP2EPD_CODE_KEEP != 15 || BMP2EPD_INDEX_ENTRY_BYTES != 5 || \
+    BMP2EPD_SHORT_LITERALS != BMP2EPD_CODE_LONG_LITERAL
+#error "the AVR decoder's assembly does not read this format"
+#endif
+
 #if FLASHEND > 0xFFFF
 /* Far data: RAMPZ (I/O 0x3B) holds the address's top byte, which elpm Z+ carries into. */
 #define LOAD "elpm"
@@ -50,11 +62,11 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  movw r12, r30\n"
     "  in r2, 0x3d\n  in r3, 0x3e\n"
     "  cp r6, r1\n  cpc r7, r1\n  breq .Lu_fault_h\n"
-    "  movw r24, r16\n  sbiw r24, 6\n  brcs .Lu_fault_h\n"
+    "  movw r24, r16\n  sbiw r24, " N(BMP2EPD_HEAD_BYTES) "\n  brcs .Lu_fault_h\n"
     /* The head: the mark, the spacing (r19), the records' offset (Y), the literals' count. */
-    "  " LOAD " r18, Z+\n  cpi r18, 0xB0 + 1\n  brne .Lu_fault_h\n"
+    "  " LOAD " r18, Z+\n  cpi r18, " N(BMP2EPD_FORMAT_MARK) "\n  brne .Lu_fault_h\n"
     "  " LOAD " r19, Z+\n  " LOAD " r18, Z+\n  " LOAD " r29, Z+\n  " LOAD " r28, Z+\n"
-    "  " LOAD " r23, Z+\n  cpi r23, 28\n  brsh .Lu_fault_h\n"
+    "  " LOAD " r23, Z+\n  cpi r23, " N(BMP2EPD_LITERALS) " + 1\n  brsh .Lu_fault_h\n"
     "  sub r24, r23\n  sbc r25, r1\n  brcs .Lu_fault_h\n"
     "  lsr r23\n  brcc 1f\n  " LOAD " r0, Z+\n  push r0\n"
     "1:rjmp 2f\n"
@@ -76,7 +88,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "2:dec r18\n  brpl 1b\n"
     "  movw r18, r26\n  lsl r26\n  rol r27\n  lsl r26\n  rol r27\n  add r26, r18\n  adc r27, r19\n"
     "  movw r0, r16\n  sub r0, r24\n  sbc r1, r25\n  add r26, r0\n  adc r27, r1\n  clr r1\n"
-    "  rcall .Lu_seek\n  sbiw r24, 5\n  brcs .Lu_fault_0\n"
+    "  rcall .Lu_seek\n  sbiw r24, " N(BMP2EPD_INDEX_ENTRY_BYTES) "\n  brcs .Lu_fault_0\n"
     "  " LOAD " r0, Z+\n  " LOAD " r27, Z+\n  " LOAD " r26, Z+\n  " LOAD " r19, Z+\n  " LOAD " r18, Z+\n"
     "  cp r10, r22\n  cpc r11, r23\n  brlo 1f\n  cp r18, r22\n  cpc r19, r23\n  brlo 2f\n"
     "1:movw r20, r26\n  movw r22, r18\n"
@@ -96,7 +108,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     /* Where the next row needs no row above, reading in order starts there. */
     ".Lu_done:\n"
     "  movw r16, r14\n  subi r16, 1\n  sbci r17, 0\n  cp r16, r10\n  cpc r17, r11\n  brne .Lu_ok\n"
-    "  sbiw r24, 0\n  breq .Lu_ok\n  " LOAD " r18, Z\n  cpi r18, 0xF0\n  brsh .Lu_ok\n"
+    "  sbiw r24, 0\n  breq .Lu_ok\n  " LOAD " r18, Z\n  cpi r18, " N(BMP2EPD_CODE_KEEP) " * 16\n  brsh .Lu_ok\n"
     "  movw r16, r12\n  sub r16, r24\n  sbc r17, r25\n  rcall .Lu_mark\n"
     ".Lu_ok:\n"
     "  clr r24\n  rjmp .Lu_exit\n"
@@ -111,7 +123,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  cp r10, r14\n  cpc r11, r15\n  brlo .Lu_done\n"
     "  clt\n  movw r28, r4\n  movw r22, r6\n"
     "  movw r16, r12\n  sub r16, r24\n  sbc r17, r25\n"
-    "  rcall .Lu_nibble\n  cpi r18, 15\n  breq .Lu_row_start\n"
+    "  rcall .Lu_nibble\n  cpi r18, " N(BMP2EPD_CODE_KEEP) "\n  breq .Lu_row_start\n"
     /* A key row: reading in order can start here. */
     "  rcall .Lu_mark\n  clr r21\n  rjmp .Lu_token\n"
     /* A record made from the row above: K - 1 bytes kept, or rows that repeat it. It cannot be the
@@ -126,7 +138,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     ".Lu_loop:\n"
     "  rcall .Lu_nibble\n"
     ".Lu_token:\n"
-    "  cpi r18, 11\n  brsh .Lu_other\n"
+    "  cpi r18, " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brsh .Lu_other\n"
     /* Literals of one nibble, the most common tokens, with their nibbles read here. */
     ".Lu_literal:\n"
     "  movw r26, r2\n  sub r26, r18\n  sbc r27, r1\n  ld r0, X\n  st Y+, r0\n"
@@ -134,13 +146,13 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  brts 1f\n"
     "  sbiw r24, 1\n  brcs .Lu_fault_1\n"
     "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n"
-    "  cpi r18, 11\n  brlo .Lu_literal\n  rjmp .Lu_other\n"
-    "1:mov r18, r20\n  andi r18, 15\n  clt\n  cpi r18, 11\n  brlo .Lu_literal\n"
+    "  cpi r18, " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brlo .Lu_literal\n  rjmp .Lu_other\n"
+    "1:mov r18, r20\n  andi r18, 15\n  clt\n  cpi r18, " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brlo .Lu_literal\n"
     ".Lu_other:\n"
     "  brne 1f\n  brts 2f\n  sbiw r24, 1\n  brcs .Lu_fault_1\n"
-    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n  subi r18, -11\n  rjmp .Lu_literal\n"
-    "2:mov r18, r20\n  andi r18, 15\n  clt\n  subi r18, -11\n  rjmp .Lu_literal\n"
-    "1:cpi r18, 13\n  breq .Lu_run\n  brsh .Lu_copy_or_keep\n"
+    "  " LOAD " r20, Z+\n  mov r18, r20\n  swap r18\n  andi r18, 15\n  set\n  subi r18, -" N(BMP2EPD_SHORT_LITERALS) "\n  rjmp .Lu_literal\n"
+    "2:mov r18, r20\n  andi r18, 15\n  clt\n  subi r18, -" N(BMP2EPD_SHORT_LITERALS) "\n  rjmp .Lu_literal\n"
+    "1:cpi r18, " N(BMP2EPD_CODE_RUN) "\n  breq .Lu_run\n  brsh .Lu_copy_or_keep\n"
     "  rcall .Lu_value\n  ldi r16, 1\n  clr r17\n  rjmp .Lu_fill\n"
     ".Lu_run:\n"
     "  rcall .Lu_nibble\n  rcall .Lu_value\n"
@@ -152,7 +164,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     ".Lu_fault_1:\n"
     "  rjmp .Lu_fault\n"
     ".Lu_copy_or_keep:\n"
-    "  cpi r18, 15\n  brne .Lu_copy\n"
+    "  cpi r18, " N(BMP2EPD_CODE_KEEP) "\n  brne .Lu_copy\n"
     "  tst r21\n  brne .Lu_fault_1\n"
     "  rcall .Lu_number\n  subi r16, 0xFF\n  sbci r17, 0xFF\n  rcall .Lu_clamp\n"
     ".Lu_skip:\n"
@@ -162,7 +174,7 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     ".Lu_copy:\n"
     "  rcall .Lu_number\n  movw r26, r16\n  rcall .Lu_number\n"
     "  subi r16, 0xFE\n  sbci r17, 0xFF\n  rcall .Lu_clamp\n"
-    "  cpi r21, 2\n  brsh .Lu_fault_1\n"
+    "  cpi r21, " N(BMP2EPD_DEEPEST_COPY) "\n  brsh .Lu_fault_1\n"
     "  brtc 1f\n  adiw r26, 1\n"
     "1:movw r18, r26\n  lsr r19\n  ror r18\n  adc r18, r1\n  adc r19, r1\n"
     "  movw r0, r24\n  add r0, r18\n  adc r1, r19\n  brcs 2f\n  cp r12, r0\n  cpc r13, r1\n"
@@ -192,9 +204,9 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  mov r0, r18\n  andi r18, 7\n  or r16, r18\n  sbrc r0, 3\n  rjmp 1b\n  ret\n"
     /* r19: the byte of literal code r18 (0 to 12) and the nibbles after it. */
     ".Lu_value:\n"
-    "  cpi r18, 11\n  brlo 2f\n  breq 1f\n"
+    "  cpi r18, " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brlo 2f\n  breq 1f\n"
     "  rcall .Lu_nibble\n  mov r19, r18\n  swap r19\n  rcall .Lu_nibble\n  or r19, r18\n  ret\n"
-    "1:rcall .Lu_nibble\n  subi r18, -11\n"
+    "1:rcall .Lu_nibble\n  subi r18, -" N(BMP2EPD_SHORT_LITERALS) "\n"
     "2:movw r26, r2\n  sub r26, r18\n  sbc r27, r1\n  ld r19, X\n  ret\n"
     /* r16:r17 no more than the bytes left to make; the Z flag set where that is none. */
     ".Lu_clamp:\n"
@@ -239,20 +251,17 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
 #define FLASH_COPY(to, address, size) memcpy((to), (address), (size))
 #endif
 
-/* The data's first byte. */
-#define MARK (0xB0 | BMP2EPD_UNPACK_FORMAT)
-#define HEAD_BYTES 6
-#define LITERALS 27
-#define INDEX_ENTRY_BYTES 5
-/* A copy may hold copies, which may not: the stack stays this deep. */
-#define DEEPEST_COPY 2
-
-/* The codes of the tokens; those below LONG_LITERAL are literals of one nibble. */
-#define LONG_LITERAL 11
-#define RAW_LITERAL 12
-#define RUN 13
-#define COPY 14
-#define KEEP 15
+/* The format's numbers, from bmp2epd_unpack.h, under short names. */
+#define MARK BMP2EPD_FORMAT_MARK
+#define HEAD_BYTES BMP2EPD_HEAD_BYTES
+#define LITERALS BMP2EPD_LITERALS
+#define INDEX_ENTRY_BYTES BMP2EPD_INDEX_ENTRY_BYTES
+#define DEEPEST_COPY BMP2EPD_DEEPEST_COPY
+#define LONG_LITERAL BMP2EPD_CODE_LONG_LITERAL
+#define RAW_LITERAL BMP2EPD_CODE_RAW_LITERAL
+#define RUN BMP2EPD_CODE_RUN
+#define COPY BMP2EPD_CODE_COPY
+#define KEEP BMP2EPD_CODE_KEEP
 /* A keep at a record's start, where 0 stands for rows that repeat the row above. */
 #define ROW_START 16
 

@@ -8,6 +8,40 @@
    and data of another version is refused when it is read. */
 #define BMP2EPD_UNPACK_FORMAT 1
 
+/* The data's format: every number that its encoder (bmp2epd-layout, in C++, which includes this
+   header) and this decoder (in C, and in AVR assembly through BMP2EPD_TEXT) share, so that none
+   changes at one end only. Plain decimal macros, so that each language takes them alike. */
+
+/* The data's first byte: 0xB0 and the version. */
+#define BMP2EPD_FORMAT_MARK 177
+/* The head: the mark, the index's spacing S, the records' offset (3 bytes), the literals' count
+   L; then L literals and the index, an entry of BMP2EPD_INDEX_ENTRY_BYTES (a records' offset of
+   3 bytes and a key row of 2) for every 2^S rows. */
+#define BMP2EPD_HEAD_BYTES 6
+#define BMP2EPD_INDEX_ENTRY_BYTES 5
+/* Literals: the first BMP2EPD_SHORT_LITERALS of the table take one nibble, the rest two. */
+#define BMP2EPD_SHORT_LITERALS 11
+#define BMP2EPD_LITERALS 27
+/* The tokens' codes: those below BMP2EPD_CODE_LONG_LITERAL are the short literals. */
+#define BMP2EPD_CODE_LONG_LITERAL 11
+#define BMP2EPD_CODE_RAW_LITERAL 12
+#define BMP2EPD_CODE_RUN 13
+#define BMP2EPD_CODE_COPY 14
+#define BMP2EPD_CODE_KEEP 15
+/* A copy may hold copies, which may not: the decoder's stack stays this deep. */
+#define BMP2EPD_DEEPEST_COPY 2
+/* Numbers are of 16 bits, so that an 8-bit AVR reads them as its int. */
+#define BMP2EPD_MOST_ROWS 65535
+#define BMP2EPD_MOST_ROW_BYTES 65535
+/* The index's offsets into the records are of 24 bits. */
+#define BMP2EPD_MOST_RECORD_BYTES 16777215
+/* An AVR reads the data with 16-bit offsets. */
+#define BMP2EPD_MOST_AVR_BYTES 65535
+
+/* A macro's value as the text of its number, for assembly. */
+#define BMP2EPD_TEXT(macro) BMP2EPD_TEXT_OF(macro)
+#define BMP2EPD_TEXT_OF(value) #value
+
 #if defined(__AVR__)
 #include <avr/pgmspace.h>
 #include <stdint.h>

@@ -181,7 +181,7 @@ TEST(RowCompression, DataOfAnotherVersionIsRefusedAsZeros) {
   const Bytes rows(8 * 5, 0x55);
   auto data = compress_rows(rows, 8);
   ASSERT_TRUE(data);
-  ASSERT_EQ((*data)[0], 0xB0 | BMP2EPD_UNPACK_FORMAT);
+  ASSERT_EQ((*data)[0], BMP2EPD_FORMAT_MARK);
   (*data)[0] = 0xB0 | (BMP2EPD_UNPACK_FORMAT + 1);
   bmp2epd_cursor cursor{};
   int status = 0;

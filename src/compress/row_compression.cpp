@@ -8,20 +8,19 @@ namespace bmp2epd {
 
 namespace {
 
-// The data's first byte: a mark and the version, which the decoder checks.
-constexpr std::uint8_t format_mark = 0xB1;
-constexpr std::size_t head_bytes = 6;
-constexpr std::size_t index_entry_bytes = 5;
-// Literals: the first of the table take one nibble, the rest two; others are written whole.
-constexpr std::size_t short_literals = 11;
-constexpr std::size_t literal_table_size = 27;
-constexpr unsigned long_literal_code = 11;
-constexpr unsigned raw_literal_code = 12;
-constexpr unsigned run_code = 13;
-constexpr unsigned copy_code = 14;
-constexpr unsigned keep_code = 15;
-// A copy may hold copies, which may not: the decoder's stack stays this deep.
-constexpr int deepest_copy = 2;
+// The format's numbers, from the decoder's header.
+constexpr std::uint8_t format_mark = BMP2EPD_FORMAT_MARK;
+static_assert(format_mark == 0xB0 + BMP2EPD_UNPACK_FORMAT);
+constexpr std::size_t head_bytes = BMP2EPD_HEAD_BYTES;
+constexpr std::size_t index_entry_bytes = BMP2EPD_INDEX_ENTRY_BYTES;
+constexpr std::size_t short_literals = BMP2EPD_SHORT_LITERALS;
+constexpr std::size_t literal_table_size = BMP2EPD_LITERALS;
+constexpr unsigned long_literal_code = BMP2EPD_CODE_LONG_LITERAL;
+constexpr unsigned raw_literal_code = BMP2EPD_CODE_RAW_LITERAL;
+constexpr unsigned run_code = BMP2EPD_CODE_RUN;
+constexpr unsigned copy_code = BMP2EPD_CODE_COPY;
+constexpr unsigned keep_code = BMP2EPD_CODE_KEEP;
+constexpr int deepest_copy = BMP2EPD_DEEPEST_COPY;
 // How far back a copy reaches, in nibbles: its number is of 16 bits, and the decoder adds one.
 constexpr std::int64_t copy_reach = 65534;
 // A copy decodes again what it copies, which costs a firmware more than literals: a copy holds

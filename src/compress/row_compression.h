@@ -7,15 +7,15 @@
 #include <span>
 #include <vector>
 
+#include "bmp2epd_unpack.h"
+
 namespace bmp2epd {
 
-// Numbers in the data are of 16 bits, so that an 8-bit AVR reads them as its int.
-inline constexpr std::int64_t compressed_rows_limit = 65535;
-inline constexpr std::int64_t compressed_row_bytes_limit = 65535;
-// The index's offsets into the records are of 24 bits.
-inline constexpr std::int64_t compressed_records_bytes_limit = std::int64_t{1} << 24;
-// An AVR reads the data with 16-bit offsets.
-inline constexpr std::int64_t compressed_avr_bytes_limit = 65535;
+// The format's limits, from the decoder's header, which says why each is.
+inline constexpr std::int64_t compressed_rows_limit = BMP2EPD_MOST_ROWS;
+inline constexpr std::int64_t compressed_row_bytes_limit = BMP2EPD_MOST_ROW_BYTES;
+inline constexpr std::int64_t compressed_records_bytes_limit = BMP2EPD_MOST_RECORD_BYTES + 1;
+inline constexpr std::int64_t compressed_avr_bytes_limit = BMP2EPD_MOST_AVR_BYTES;
 
 // The data for height rows of row_bytes each (rows.size() == row_bytes * height), or nothing
 // where it would hold no fewer bytes than the rows themselves, or where the rows pass the limits

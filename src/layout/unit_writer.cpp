@@ -304,8 +304,8 @@ constexpr const char* low_flash = R"(#if defined(__AVR__)
 // The decoder, and a stop where it reads another version of the data.
 constexpr const char* unpack_include = R"(
 #include "bmp2epd_unpack.h"
-#if !defined(BMP2EPD_UNPACK_FORMAT) || BMP2EPD_UNPACK_FORMAT != 1
-#error "@NAME@: its rows are compressed in format 1, which this bmp2epd_unpack.h does not read: use the one of the bmp2epd-layout that wrote them"
+#if !defined(BMP2EPD_UNPACK_FORMAT) || BMP2EPD_UNPACK_FORMAT != @FORMAT@
+#error "@NAME@: its rows are compressed in format @FORMAT@, which this bmp2epd_unpack.h does not read: use the one of the bmp2epd-layout that wrote them"
 #endif
 )";
 
@@ -632,7 +632,9 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
-  if (any_packed(packed)) text->append(filled(unpack_include, {{"@NAME@", options.name}}));
+  if (any_packed(packed))
+    text->append(filled(unpack_include, {{"@NAME@", options.name},
+                                         {"@FORMAT@", std::to_string(BMP2EPD_UNPACK_FORMAT)}}));
   if (options.kind != LayoutKind::planes) text->append(low_flash);
   append_arrays(*text, layout, options, unit, packed, std::span(row.get(), row_bytes), set);
   text->append("\n");
