@@ -81,7 +81,7 @@ TEST_F(OutputFile, AFileIsKeptOnlyWhereItHoldsExactlyTheNewBytes) {
       {"a piece more", text + std::string(piece, 'a'), text},
       {"one byte fewer", text.substr(0, text.size() - 1), text},
       {"the last byte another", text.substr(0, text.size() - 1) + "b", text},
-      {"a byte of the first piece another", "b" + text.substr(1), text},
+      {"a byte of the first piece another", std::string(1, 'b').append(text, 1), text},
       {"empty", "", text},
       {"a short text, the same", "ab", "ab"},
       {"a short text, one byte more", "abc", "ab"},
