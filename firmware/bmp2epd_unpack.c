@@ -7,9 +7,10 @@
 /* On an AVR the decoder is written in assembly: in C it took 2030 bytes of code on an
    ATmega2560 and twice the time. It reads the data as the C below does and keeps its promises: no write
    outside the row, no read outside the data, and a row of zeros and 1 for data that it does not
-   read. Chips without the instructions that it needs (movw, lpm Rd, Z+) take the C. */
+   read. Chips without the instructions that it needs (movw, lpm Rd, Z+) take the C, and so
+   does a build that defines BMP2EPD_UNPACK_IN_C (the tests prove both on the chip). */
 #if defined(__AVR__) && defined(__AVR_HAVE_MOVW__) && defined(__AVR_HAVE_LPMX__) && \
-    !defined(__AVR_TINY__)
+    !defined(__AVR_TINY__) && !defined(BMP2EPD_UNPACK_IN_C)
 
 /* The format's numbers as the assembly's text. */
 #define N(macro) BMP2EPD_TEXT(macro)

@@ -68,6 +68,11 @@ std::vector<std::vector<std::uint8_t>> arrays_in(const std::string& text) {
 
 // The folder of the decoder of compressed rows and its header.
 const std::string unpack_folder = fs::path(BMP2EPD_UNPACK_SOURCE).parent_path().string();
+
+// The AVR's two decoders, each proven on the chip: the assembly that an AVR build takes, and
+// the portable C that a build defining BMP2EPD_UNPACK_IN_C takes instead.
+constexpr std::pair<const char*, const char*> avr_decoders[] = {
+    {"the assembly decoder", ""}, {"the C decoder", "-DBMP2EPD_UNPACK_IN_C"}};
 // The folder of the tests' own firmware: the UART printer, the filler of flash.
 const fs::path test_firmware_folder = fs::path(BMP2EPD_FIRMWARE_SOURCE).parent_path();
 
@@ -836,27 +841,30 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
     write_file(dir / "main.c", rows_in_three_orders(kind, true));
     for (const auto& [mcu, before] :
          {std::pair{"atmega328p", std::string()}, std::pair{"atmega2560", shell_quoted(filler)}}) {
-      SCOPED_TRACE(std::string(kind.layout) + " on an " + mcu);
-      const fs::path elf = dir / "firmware.elf";
-      ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=" + mcu + " -Os -std=c99 -Wall -Werror -I" +
-                                 shell_quoted(dir.path()) + " -I" + shell_quoted(unpack_folder) +
-                                 " -I" + shell_quoted(test_firmware_folder) + " " + before + " " +
-                                 shell_quoted(dir / "main.c") + " " + shell_quoted(unit) + " " +
-                                 shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
-                             dir / "build.log"))
-          << read_file(dir / "build.log");
-      if (!before.empty()) {
-        ASSERT_TRUE(run_logged("\"" BMP2EPD_AVR_NM "\" --defined-only " + shell_quoted(elf) +
-                                   " | grep '_packed$' | sort | head -n 1",
-                               dir / "nm.log"));
-        EXPECT_GE(std::stoul(read_file(dir / "nm.log"), nullptr, 16), 0x10000UL)
-            << "the compressed rows are not beyond the first 64 KiB";
+      for (const auto& [decoder, flags] : avr_decoders) {
+        SCOPED_TRACE(std::string(kind.layout) + " on an " + mcu + " through " + decoder);
+        const fs::path elf = dir / "firmware.elf";
+        ASSERT_TRUE(run_logged(avr_gcc + " -mmcu=" + mcu + " " + flags +
+                                   " -Os -std=c99 -Wall -Werror -I" + shell_quoted(dir.path()) +
+                                   " -I" + shell_quoted(unpack_folder) + " -I" +
+                                   shell_quoted(test_firmware_folder) + " " + before + " " +
+                                   shell_quoted(dir / "main.c") + " " + shell_quoted(unit) + " " +
+                                   shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
+                               dir / "build.log"))
+            << read_file(dir / "build.log");
+        if (!before.empty()) {
+          ASSERT_TRUE(run_logged("\"" BMP2EPD_AVR_NM "\" --defined-only " + shell_quoted(elf) +
+                                     " | grep '_packed$' | sort | head -n 1",
+                                 dir / "nm.log"));
+          EXPECT_GE(std::stoul(read_file(dir / "nm.log"), nullptr, 16), 0x10000UL)
+              << "the compressed rows are not beyond the first 64 KiB";
+        }
+        run_logged("timeout 120 " + simavr + " -m " + mcu + " -f 16000000 " + shell_quoted(elf),
+                   dir / "simavr.log");
+        const std::string output = uart_text(read_file(dir / "simavr.log"));
+        ASSERT_NE(output.find("E\n"), std::string::npos) << read_file(dir / "simavr.log");
+        expect_rows_in_three_orders(output, expected, picture.height, kind.paper);
       }
-      run_logged("timeout 120 " + simavr + " -m " + mcu + " -f 16000000 " + shell_quoted(elf),
-                 dir / "simavr.log");
-      const std::string output = uart_text(read_file(dir / "simavr.log"));
-      ASSERT_NE(output.find("E\n"), std::string::npos) << read_file(dir / "simavr.log");
-      expect_rows_in_three_orders(output, expected, picture.height, kind.paper);
     }
   }
 }
@@ -1026,10 +1034,11 @@ int main(void) {
 }
 
 // Builds the firmware for the chip and runs it under simavr: what it printed on UART0.
-std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std::string& source) {
+std::string run_on_avr(const ScratchDir& dir, const std::string& mcu, const std::string& source,
+                       const std::string& flags = "") {
   write_file(dir / "firmware.c", source);
   const fs::path elf = dir / "firmware.elf";
-  if (!run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu +
+  if (!run_logged(std::string(BMP2EPD_AVR_GCC) + " -mmcu=" + mcu + " " + flags +
                       " -Os -std=gnu99 -Wall -Werror -I" + shell_quoted(unpack_folder) + " -I" +
                       shell_quoted(test_firmware_folder) + " " + shell_quoted(dir / "firmware.c") +
                       " " + shell_quoted(BMP2EPD_UNPACK_SOURCE) + " -o " + shell_quoted(elf),
@@ -1105,9 +1114,12 @@ int main(void) {
       }
     }
   }
-  const std::string output = run_on_avr(dir, "atmega2560", source);
-  EXPECT_NE(output.find("reads " + std::to_string(reads) + "\nwrong 0\nE 0\n"), std::string::npos)
-      << output;
+  for (const auto& [decoder, flags] : avr_decoders) {
+    SCOPED_TRACE(decoder);
+    const std::string output = run_on_avr(dir, "atmega2560", source, flags);
+    EXPECT_NE(output.find("reads " + std::to_string(reads) + "\nwrong 0\nE 0\n"), std::string::npos)
+        << output;
+  }
 }
 
 // Damaged data on AVR, near and far: every cut of the data and every flipped bit (every seventh
@@ -1189,16 +1201,19 @@ int main(void) {
   return 0;
 }
 )";
-    const std::string output = run_on_avr(dir, mcu, source);
-    const auto reads = (data->size() + 1) * height + copies * 6;
-    EXPECT_NE(output.find("reads " + std::to_string(reads) + "\n"), std::string::npos) << output;
-    for (const char* line : {"outside 0\n", "unbalanced 0\n", "not_zeros 0\n", "E 0\n"}) {
-      EXPECT_NE(output.find(line), std::string::npos) << output;
+    for (const auto& [decoder, flags] : avr_decoders) {
+      SCOPED_TRACE(decoder);
+      const std::string output = run_on_avr(dir, mcu, source, flags);
+      const auto reads = (data->size() + 1) * height + copies * 6;
+      EXPECT_NE(output.find("reads " + std::to_string(reads) + "\n"), std::string::npos) << output;
+      for (const char* line : {"outside 0\n", "unbalanced 0\n", "not_zeros 0\n", "E 0\n"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << output;
+      }
+      // Most damage is found: cuts short of the whole data are refused in the rows they reach.
+      const auto refused = output.find("refused ");
+      ASSERT_NE(refused, std::string::npos) << output;
+      EXPECT_GT(std::stoul(output.substr(refused + 8)), data->size() * 4) << output;
     }
-    // Most damage is found: cuts short of the whole data are refused in the rows they reach.
-    const auto refused = output.find("refused ");
-    ASSERT_NE(refused, std::string::npos) << output;
-    EXPECT_GT(std::stoul(output.substr(refused + 8)), data->size() * 4) << output;
   }
 }
 
