@@ -11,6 +11,7 @@
    does a build that defines BMP2EPD_UNPACK_IN_C (the tests prove both on the chip). */
 #if defined(__AVR__) && defined(__AVR_HAVE_MOVW__) && defined(__AVR_HAVE_LPMX__) && \
     !defined(__AVR_TINY__) && !defined(BMP2EPD_UNPACK_IN_C)
+#define BMP2EPD_UNPACK_ASSEMBLY
 
 /* The format's numbers as the assembly's text. */
 #define N(macro) BMP2EPD_TEXT(macro)
@@ -51,15 +52,20 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     unsigned int row_bytes IN_REGISTER, bmp2epd_cursor *cursor IN_REGISTER,
     unsigned int y IN_REGISTER, unsigned char *row IN_REGISTER) {
   __asm__ volatile(
+    /* The first instruction, which bmp2epd_read_row_r jumps past with T set: T tells its
+       arguments (and the array's description at Z) from this function's own. */
+    "  clt\n"
     "  push r2\n  push r3\n  push r4\n  push r5\n  push r6\n  push r7\n  push r8\n  push r9\n"
     "  push r10\n  push r11\n  push r12\n  push r13\n  push r14\n  push r15\n  push r16\n"
     "  push r17\n  push r28\n  push r29\n"
+    "  brtc 1f\n  rjmp .Lu_described\n1:\n"
     FAR("  movw r4, r12\n  movw r6, r18\n  movw r8, r16\n  movw r10, r14\n  movw r16, r20\n")
     FAR("  movw r30, r22\n  mov r15, r24\n  out 0x3b, r24\n")
     NEAR("  movw r4, r14\n  movw r6, r20\n  movw r8, r18\n  movw r10, r16\n  movw r16, r22\n")
     NEAR("  movw r30, r24\n")
     /* The data's start (r12:r13, and r15 far) and its size (r16:r17) while the head is read. The
        literal table goes on the stack from r2:r3 down. */
+    ".Lu_begin:\n"
     "  movw r12, r30\n"
     "  in r2, 0x3d\n  in r3, 0x3e\n"
     "  cp r6, r1\n  cpc r7, r1\n  breq .Lu_fault_h\n"
@@ -216,6 +222,21 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     /* The cursor: place r16:r17, key row r14:r15. */
     ".Lu_mark:\n"
     "  movw r26, r8\n  st X+, r16\n  st X+, r17\n  st X+, r14\n  st X, r15\n  ret\n"
+    /* From bmp2epd_read_row_r: the cursor (r24:r25), y (r22:r23) and the row (r20:r21) where
+       they go; the data's address, its size and row_bytes from the array's description in low
+       flash (Z); a row below the picture is paper. */
+    ".Lu_described:\n"
+    "  movw r8, r24\n  movw r10, r22\n  movw r4, r20\n"
+    "  lpm r12, Z+\n  lpm r13, Z+\n  lpm r15, Z+\n  adiw r30, 1\n"
+    "  lpm r16, Z+\n  lpm r17, Z+\n  lpm r6, Z+\n  lpm r7, Z+\n  lpm r18, Z+\n  lpm r19, Z+\n"
+    "  cp r10, r18\n  cpc r11, r19\n  brsh 1f\n"
+    "  movw r30, r12\n"
+    FAR("  out 0x3b, r15\n")
+    "  rjmp .Lu_begin\n"
+    "1:lpm r18, Z\n  in r2, 0x3d\n  in r3, 0x3e\n  movw r26, r4\n  movw r24, r6\n  rjmp 2f\n"
+    "1:st X+, r18\n"
+    "2:sbiw r24, 1\n  brcc 1b\n"
+    "  clr r24\n  rjmp .Lu_exit\n"
     /* Data that this decoder does not read: the cursor at the start, a row of zeros, 1. */
     ".Lu_fault:\n"
     "  clr r1\n  clr r16\n  clr r17\n  movw r14, r16\n  rcall .Lu_mark\n"
@@ -230,6 +251,19 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  pop r29\n  pop r28\n  pop r17\n  pop r16\n  pop r15\n  pop r14\n  pop r13\n  pop r12\n"
     "  pop r11\n  pop r10\n  pop r9\n  pop r8\n  pop r7\n  pop r6\n  pop r5\n  pop r4\n"
     "  pop r3\n  pop r2\n  ret\n");
+}
+
+#if defined(__AVR_HAVE_JMP_CALL__)
+#define JUMP "jmp"
+#else
+#define JUMP "rjmp"
+#endif
+/* The array's description to Z and T set, then into bmp2epd_unpack_row past its first
+   instruction, which clears T. */
+__attribute__((naked, noinline, used)) int bmp2epd_read_row_r(
+    bmp2epd_cursor *cursor IN_REGISTER, unsigned int y IN_REGISTER,
+    unsigned char *row IN_REGISTER, const bmp2epd_array *array IN_REGISTER) {
+  __asm__ volatile("  movw r30, r18\n  set\n  " JUMP " bmp2epd_unpack_row + 2\n");
 }
 
 #else
@@ -480,3 +514,41 @@ done:
 }
 
 #endif
+
+/* The entries of a unit's readers: the array's description read, then its row. The AVR's
+   assembly has its own bmp2epd_read_row_r, above. */
+#if !defined(BMP2EPD_UNPACK_ASSEMBLY) && defined(__AVR__)
+#define ARRAY_WORD(array, at) pgm_read_word((array)->bytes + (at))
+int bmp2epd_read_row_r(bmp2epd_cursor *cursor, unsigned int y, unsigned char *row,
+                       const bmp2epd_array *array) {
+  const unsigned int row_bytes = ARRAY_WORD(array, BMP2EPD_ARRAY_ROW_BYTES);
+  if (y >= ARRAY_WORD(array, BMP2EPD_ARRAY_HEIGHT)) {
+    unsigned int i;
+    const unsigned char paper = pgm_read_byte(array->bytes + BMP2EPD_ARRAY_PAPER);
+    for (i = 0; i < row_bytes; ++i) row[i] = paper;
+    return 0;
+  }
+#if FLASHEND > 0xFFFF
+  return bmp2epd_unpack_row(pgm_read_dword(array->bytes + BMP2EPD_ARRAY_DATA),
+                            ARRAY_WORD(array, BMP2EPD_ARRAY_SIZE), row_bytes, cursor, y, row);
+#else
+  return bmp2epd_unpack_row(ARRAY_WORD(array, BMP2EPD_ARRAY_DATA),
+                            ARRAY_WORD(array, BMP2EPD_ARRAY_SIZE), row_bytes, cursor, y, row);
+#endif
+}
+#elif !defined(BMP2EPD_UNPACK_ASSEMBLY)
+int bmp2epd_read_row_r(bmp2epd_cursor *cursor, unsigned int y, unsigned char *row,
+                       const bmp2epd_array *array) {
+  if (y >= array->height) {
+    unsigned int i;
+    for (i = 0; i < array->row_bytes; ++i) row[i] = array->paper;
+    return 0;
+  }
+  return bmp2epd_unpack_row(array->data, array->size, array->row_bytes, cursor, y, row);
+}
+#endif
+
+int bmp2epd_read_row(unsigned int y, unsigned char *row, const bmp2epd_array *array,
+                     bmp2epd_cursor *cursor) {
+  return bmp2epd_read_row_r(cursor, y, row, array);
+}

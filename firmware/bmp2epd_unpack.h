@@ -75,6 +75,39 @@ typedef struct bmp2epd_cursor {
 int bmp2epd_unpack_row(bmp2epd_flash data, bmp2epd_offset size, unsigned int row_bytes,
                        bmp2epd_cursor *cursor, unsigned int y, unsigned char *row);
 
+/* A compressed array as its unit describes it, so that each of a picture's readers is one
+   call: where its data lies, its size, its rows' bytes and count, and the byte of a row of
+   paper, which a row below the picture reads as. On AVR the unit's assembly writes it in the
+   first 64 KiB of flash, BMP2EPD_ARRAY_BYTES little-endian bytes at the offsets below; elsewhere
+   it is the struct. */
+#define BMP2EPD_ARRAY_DATA 0      /* 4: the data's address in flash */
+#define BMP2EPD_ARRAY_SIZE 4      /* 2: the data's bytes */
+#define BMP2EPD_ARRAY_ROW_BYTES 6 /* 2 */
+#define BMP2EPD_ARRAY_HEIGHT 8    /* 2: the picture's rows */
+#define BMP2EPD_ARRAY_PAPER 10    /* 1 */
+#define BMP2EPD_ARRAY_BYTES 12
+#if defined(__AVR__)
+typedef struct bmp2epd_array {
+  unsigned char bytes[BMP2EPD_ARRAY_BYTES];
+} bmp2epd_array;
+#else
+typedef struct bmp2epd_array {
+  const unsigned char *data;
+  unsigned long size;
+  unsigned int row_bytes;
+  unsigned int height;
+  unsigned char paper;
+} bmp2epd_array;
+#endif
+
+/* Row y of an array that a unit describes, into row, through the caller's cursor; a row below
+   the picture is paper. Returns as bmp2epd_unpack_row does. A unit's readers call these, their
+   arguments in the order that leaves the caller's where they came. */
+int bmp2epd_read_row_r(bmp2epd_cursor *cursor, unsigned int y, unsigned char *row,
+                       const bmp2epd_array *array);
+int bmp2epd_read_row(unsigned int y, unsigned char *row, const bmp2epd_array *array,
+                     bmp2epd_cursor *cursor);
+
 #ifdef __cplusplus
 }
 #endif

@@ -415,7 +415,8 @@ class LayoutGrammar {
   }
 
   // "__asm__(" string literals ");": the AVR's compressed rows, each an object of the text's
-  // ".global NAME" with its bytes in ".byte" lines.
+  // first ".global NAME" with its bytes in ".byte" lines. A description of the rows may follow
+  // in the same text, its numbers in lines of other directives.
   std::optional<SourceFault> read_assembly() {
     const std::int64_t line = lexer_.next().line;
     if (!lexer_.next().is('(')) return fault(line, {"expected \"(\" after __asm__"});
@@ -439,7 +440,7 @@ class LayoutGrammar {
       const std::string_view assembler_line = std::string_view(text).substr(at, end - at);
       at = end + 1;
       if (assembler_line.substr(0, 8) == ".global ") {
-        name = std::string(assembler_line.substr(8));
+        if (name.empty()) name = std::string(assembler_line.substr(8));
       } else if (assembler_line.substr(0, 6) == ".byte ") {
         std::string_view values = assembler_line.substr(6);
         while (!values.empty()) {

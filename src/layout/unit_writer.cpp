@@ -181,13 +181,30 @@ std::string packed_symbol(const LayoutOptions& options, const UnitOptions& unit,
   return unit.link_prefix + array_name(options, array) + "_packed";
 }
 
-// The compressed rows: on AVR assembled in one piece, since a C array there holds less than
-// 32 KiB; elsewhere a C array.
-void append_packed_array(TextOutput& text, const LayoutOptions& options, const UnitOptions& unit,
-                         const LayoutArray& array, std::span<const std::uint8_t> data,
-                         InstructionSet set) {
+// The description of a compressed array that its readers pass to the decoder.
+std::string description_symbol(const LayoutOptions& options, const UnitOptions& unit,
+                               const LayoutArray& array) {
+  return unit.link_prefix + array_name(options, array) + "_array";
+}
+
+std::string paper_text(std::uint8_t byte) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[byte >> 4] + digits[byte & 15U];
+}
+
+// The compressed rows and their description: on AVR assembled in one piece, since a C array
+// there holds less than 32 KiB, and the description in the first 64 KiB of flash with the
+// data's address of 24 bits, which C cannot write; elsewhere a C array and a struct.
+void append_packed_array(TextOutput& text, const LibraryLayout& layout, std::size_t a,
+                         const LayoutOptions& options, const UnitOptions& unit,
+                         std::span<const std::uint8_t> data, InstructionSet set) {
+  const LayoutArray& array = layout.arrays()[a];
   const std::string symbol = packed_symbol(options, unit, array);
+  const std::string description = description_symbol(options, unit, array);
   const std::string size = std::to_string(data.size());
+  const std::string row_bytes = std::to_string(array.row_bytes);
+  const std::string height = std::to_string(layout.height());
+  const std::string paper = paper_text(layout.paper_byte(a));
   const auto lines = [&](std::string_view start, std::string_view end) {
     for (std::size_t at = 0; at < data.size(); at += packed_bytes_a_line) {
       text.append(start);
@@ -209,11 +226,21 @@ void append_packed_array(TextOutput& text, const LayoutOptions& options, const U
     text.append("        \".global " + symbol + "\\n.type " + symbol + ", @object\\n.size " +
                 symbol + ", " + size + "\\n" + symbol + ":\\n\"\n");
     lines("        \".byte ", "\\n\"\n");
-    text.append("        \".popsection\\n\");\nextern const unsigned char " + symbol + "[];\n");
+    text.append("        \".popsection\\n\"\n");
+    text.append("        \".pushsection .progmem.gcc_bmp2epd_arrays." + description +
+                ",\\\"a\\\",@progbits\\n\"\n");
+    text.append("        \".global " + description + "\\n.type " + description +
+                ", @object\\n.size " + description + ", " + std::to_string(BMP2EPD_ARRAY_BYTES) +
+                "\\n" + description + ":\\n\"\n");
+    text.append("        \".long " + symbol + "\\n.word " + size + ", " + row_bytes + ", " +
+                height + ", " + paper + "\\n\"\n");
+    text.append("        \".popsection\\n\");\n");
+    text.append("extern const bmp2epd_array " + description + " PROGMEM;\n");
   }
   text.append("#else\nstatic const unsigned char " + symbol + "[" + size + "] PROGMEM = {\n");
   lines("  ", ",\n");
-  text.append("};\n#endif\n");
+  text.append("};\nstatic const bmp2epd_array " + description + " = {" + symbol + ", " + size +
+              "u, " + row_bytes + "u, " + height + "u, " + paper + "};\n#endif\n");
 }
 
 // An array as one array everywhere, or split into parts on AVR, or its compressed rows.
@@ -225,7 +252,7 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
     const auto row = row_buffer.first(static_cast<std::size_t>(array.row_bytes));
     text.append("\n");
     if (packed[a]) {
-      append_packed_array(text, options, unit, array, *packed[a], set);
+      append_packed_array(text, layout, a, options, unit, *packed[a], set);
       continue;
     }
     if (!split_on_avr(layout, array)) {
@@ -380,11 +407,6 @@ constexpr const char* row_reader_text = R"(@READER@ {
 
 )";
 
-std::string paper_text(std::uint8_t byte) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  return std::string("0x") + digits[byte >> 4] + digits[byte & 15U];
-}
-
 std::string row_readers(const LibraryLayout& layout, const LayoutOptions& options,
                         const PackedArrays& packed, bool avr) {
   std::string text;
@@ -405,30 +427,15 @@ std::string row_readers(const LibraryLayout& layout, const LayoutOptions& option
   return text;
 }
 
-constexpr const char* packed_address = R"(
-#if defined(__AVR__) && FLASHEND > 0xFFFF
-#define BMP2EPD_@UPPER@_PACKED(data) pgm_get_far_address(data)
-#elif defined(__AVR__)
-#define BMP2EPD_@UPPER@_PACKED(data) ((uint16_t)(data))
-#else
-#define BMP2EPD_@UPPER@_PACKED(data) (data)
-#endif
-)";
-
 // Each array's reader keeps where reading in order goes on from: in the caller's cursor, or in
-// the unit's own.
+// the unit's own. Each is one call with the array's description, which the decoder's entries
+// take after the reader's own arguments, so that a reader is a few instructions.
 constexpr const char* packed_row_reader = R"(
-@REENTRANT@ {
-  if (y >= @UPPER@_HEIGHT_PIXELS) {
-    memset(row, @PAPER@, @ROW_BYTES@);
-    return;
-  }
-  bmp2epd_unpack_row(BMP2EPD_@UPPER@_PACKED(@SYMBOL@), @SIZE@u, @ROW_BYTES@, cursor, y, row);
-}
+@REENTRANT@ { (void)bmp2epd_read_row_r(cursor, y, row, &@DESCRIPTION@); }
 
 static bmp2epd_cursor @CURSOR@;
 
-@READER@ { @NAME_R@(&@CURSOR@, y, row); }
+@READER@ { (void)bmp2epd_read_row(y, row, &@DESCRIPTION@, &@CURSOR@); }
 )";
 
 // An array kept as it is in a compressed unit has a reader of the caller's cursor too, which it
@@ -447,7 +454,7 @@ bool any_packed(const PackedArrays& packed) {
 std::string packed_row_readers(const LibraryLayout& layout, const LayoutOptions& options,
                                const UnitOptions& unit, const PackedArrays& packed) {
   if (!unit.compress) return "";
-  std::string text = any_packed(packed) ? packed_address : "";
+  std::string text;
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
     const LayoutArray& array = layout.arrays()[a];
     if (!packed[a]) {
@@ -455,14 +462,11 @@ std::string packed_row_readers(const LibraryLayout& layout, const LayoutOptions&
                                        {"@NAME@", row_reader_name(options, array)}});
       continue;
     }
-    text += filled(packed_row_reader, {{"@READER@", row_reader(options, array)},
-                                       {"@REENTRANT@", reentrant_row_reader(options, array)},
-                                       {"@NAME_R@", row_reader_name(options, array) + "_r"},
-                                       {"@CURSOR@", array_name(options, array) + "_cursor"},
-                                       {"@PAPER@", paper_text(layout.paper_byte(a))},
-                                       {"@ROW_BYTES@", row_bytes_macro(options, array)},
-                                       {"@SYMBOL@", packed_symbol(options, unit, array)},
-                                       {"@SIZE@", std::to_string(packed[a]->size())}});
+    text +=
+        filled(packed_row_reader, {{"@READER@", row_reader(options, array)},
+                                   {"@REENTRANT@", reentrant_row_reader(options, array)},
+                                   {"@CURSOR@", array_name(options, array) + "_cursor"},
+                                   {"@DESCRIPTION@", description_symbol(options, unit, array)}});
   }
   return text;
 }
