@@ -1224,7 +1224,7 @@ TEST_F(FirmwareUnit, CompressedRowsBeyond64KiBStopOnlyAnAvrBuild) {
   std::uint32_t noise = 1;
   for (std::int32_t i = 0; i < picture.width * picture.height; ++i) {
     noise = noise * 1103515245U + 12345U;
-    picture.pixels.push_back((noise >> 16) & 1U ? black : white);
+    picture.pixels.push_back((noise >> 30) & 1U ? black : white);
   }
   convert(picture);
   ASSERT_EQ(write_unit(kinds[0], {"--compress"}).status, 0);

@@ -149,6 +149,29 @@ TEST(RowCompression, PaperShrinksToAFewBytesAndNoiseIsNotCompressed) {
   EXPECT_FALSE(compress_rows(noise, 100)) << "noise would grow";
 }
 
+// A bar chart whose bars are a checkered grey: each row is the row two above, not the row just
+// above, and every row begins with the paper that the rows before have too. Such rows copy one
+// row written whole in a few bytes each, where the bars made anew take about 12 a row.
+TEST(RowCompression, RowsThatComeAgainFurtherDownAreCopiedWhole) {
+  constexpr std::int64_t row_bytes = 100;
+  constexpr std::int64_t height = 480;
+  std::mt19937 random(11);
+  std::vector<std::int64_t> bar_heights(24);
+  for (auto& bar : bar_heights) bar = 10 + static_cast<std::int64_t>(random() % 390);
+  Bytes rows(static_cast<std::size_t>(row_bytes * height), 0x00);
+  for (std::int64_t y = 0; y < height - 20; ++y) {
+    for (std::size_t bar = 0; bar < bar_heights.size(); ++bar) {
+      if (height - 20 - y >= bar_heights[bar]) continue;
+      const auto at = rows.begin() + y * row_bytes + 2 + static_cast<std::int64_t>(bar) * 4;
+      std::fill_n(at, 3, y % 2 == 0 ? 0x55 : 0xAA);
+    }
+  }
+  const auto data = compress_rows(rows, row_bytes);
+  ASSERT_TRUE(data);
+  EXPECT_LT(data->size(), 3000U);
+  expect_rows_read_back(rows, row_bytes, *data);
+}
+
 TEST(RowCompression, RowsBeyondTheFormatsNumbersAreNotCompressed) {
   EXPECT_FALSE(compress_rows(Bytes(65536, 0), 65536));
   EXPECT_FALSE(compress_rows(Bytes(65536, 0), 1));

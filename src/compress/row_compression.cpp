@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace bmp2epd {
 
@@ -131,8 +133,9 @@ class Encoder {
   int copy_nibbles(std::int64_t place, const Token& token) const;
   int token_nibbles(std::int64_t place, const Token& token) const;
   // The tokens for bytes [from, to) of row y, written from place on, which they move on.
+  // Its copies are at most deepest deep.
   std::vector<Token> plan_span(std::int64_t y, std::int64_t from, std::int64_t to,
-                               std::int64_t& place) const;
+                               std::int64_t& place, int deepest = deepest_copy) const;
   std::vector<Token> plan_delta(std::int64_t y, std::int64_t& place) const;
   void write_tokens(std::int64_t y, const std::vector<Token>& tokens, bool delta);
   void write_same(std::int64_t rows);
@@ -155,7 +158,46 @@ class Encoder {
   std::vector<std::vector<std::uint32_t>> by_first_bytes_;
   // For each row, the byte of the records where its starting record is, and that record's row.
   std::vector<std::pair<std::int64_t, std::int64_t>> key_of_row_;
+  // The rows written whole (key rows), by their bytes: the source of each one's first token,
+  // which a later row of the same bytes copies in one token.
+  std::unordered_map<std::string_view, std::size_t> whole_rows_;
+  // For each row, whether a row of the same bytes comes again later, not just below it: a
+  // grey made of a checker or of dither repeats every other row, and a list or a table repeats
+  // its lines. The first of such rows is written whole where that costs little more, so that
+  // the others copy it.
+  std::vector<bool> comes_again_;
+  std::string_view row_text(std::int64_t y) const {
+    const auto bytes = row(y);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+  void find_rows_that_come_again();
+  // The row as one copy of an earlier whole row of the same bytes, where one is in reach.
+  std::optional<Token> whole_row_copy(std::int64_t y, std::int64_t place) const;
 };
+
+void Encoder::find_rows_that_come_again() {
+  comes_again_.assign(static_cast<std::size_t>(height_), false);
+  std::unordered_map<std::string_view, std::int64_t> last;
+  for (std::int64_t y = height_ - 1; y >= 0; --y) {
+    const auto [at, first] = last.try_emplace(row_text(y), y);
+    if (!first) {
+      comes_again_[static_cast<std::size_t>(y)] = at->second > y + 1;
+      at->second = y;
+    }
+  }
+}
+
+std::optional<Token> Encoder::whole_row_copy(std::int64_t y, std::int64_t place) const {
+  const auto found = whole_rows_.find(row_text(y));
+  if (found == whole_rows_.end()) return std::nullopt;
+  const Source& source = sources_[found->second];
+  if (place - source.place > copy_reach - 16) return std::nullopt;
+  const Copied again = copied(found->second, row_bytes_);
+  if (again.depth >= deepest_copy) return std::nullopt;
+  Token token{TokenKind::copy, 0, row_bytes_, source.place, again.depth + 1};
+  token.cycles = cycles_a_copy + again.cycles;
+  return token;
+}
 
 void Encoder::choose_literals() {
   std::array<std::int64_t, 256> counts{};
@@ -207,7 +249,7 @@ Encoder::Copied Encoder::copied(std::size_t index, std::int64_t length) const {
 }
 
 std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::int64_t to,
-                                      std::int64_t& place) const {
+                                      std::int64_t& place, int deepest) const {
   const auto bytes = row(y);
   // The nibbles that literals would take for bytes [from, x), as sums from from.
   std::vector<std::int64_t> literal_sums(static_cast<std::size_t>(to - from + 1), 0);
@@ -248,7 +290,7 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
            ++it, ++tried) {
         const Source& source = sources_[*it];
         if (place - source.place > copy_reach - 16) break;
-        if (source.depth >= deepest_copy) continue;
+        if (source.depth >= deepest) continue;
         const auto from_row = row(source.y);
         std::int64_t length = 0;
         while (x + length < to && source.x + length < source.end_x &&
@@ -258,7 +300,7 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
         }
         if (length < shortest_copy) continue;
         const Copied again = copied(*it, length);
-        if (again.depth >= deepest_copy) continue;
+        if (again.depth >= deepest) continue;
         Token token{TokenKind::copy, x, length, source.place, again.depth + 1};
         const std::int64_t cost = token_nibbles(place, token);
         const std::int64_t saving = literals_of(x, length) - cost - least_copy_saving;
@@ -394,6 +436,7 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
   const std::int64_t mean_budget =
       in_order_mean_budget_a_byte * row_bytes_ + in_order_mean_budget_a_row;
   key_of_row_.reserve(static_cast<std::size_t>(height_));
+  find_rows_that_come_again();
   for (std::int64_t y = 0; y < height_; ++y) {
     if (y > 0 && std::equal(row(y).begin(), row(y).end(), row(y - 1).begin()) &&
         same_rows < compressed_rows_limit) {
@@ -408,7 +451,20 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
     out_.align();
     const std::int64_t start = out_.place();
     std::int64_t key_end = start;
-    auto key_tokens = plan_span(y, 0, row_bytes_, key_end);
+    // A row that a later one may copy whole holds copies one less deep, so that it can.
+    const bool may_seed =
+        comes_again_[static_cast<std::size_t>(y)] && !whole_rows_.contains(row_text(y));
+    auto key_tokens =
+        plan_span(y, 0, row_bytes_, key_end, may_seed ? deepest_copy - 1 : deepest_copy);
+    bool copied_whole = false;
+    if (const auto copy = whole_row_copy(y, start)) {
+      const std::int64_t copy_end = start + token_nibbles(start, *copy);
+      if (copy_end < key_end) {
+        key_tokens = {*copy};
+        key_end = copy_end;
+        copied_whole = true;
+      }
+    }
     bool delta = false;
     std::vector<Token> delta_tokens;
     if (y > 0) {
@@ -417,7 +473,9 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       std::int64_t cycles = cycles_a_record;
       for (const auto& token : delta_tokens) cycles += token.cycles;
       // Each row read in order decodes its chain again from the row it starts from.
-      delta = delta_end < key_end && chain_cycles + cycles <= budget &&
+      // The first of rows that come again is written whole unless that costs more than twice.
+      const bool seed = !copied_whole && may_seed && key_end - start <= 2 * (delta_end - start);
+      delta = !seed && delta_end < key_end && chain_cycles + cycles <= budget &&
               spent + chain_cycles + cycles <= mean_budget * (y + 1);
       if (delta) chain_cycles += cycles;
     }
@@ -428,7 +486,9 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       key_row = y;
       chain_cycles = cycles_a_record;
       for (const auto& token : key_tokens) chain_cycles += token.cycles;
+      const std::size_t first_source = sources_.size();
       write_tokens(y, key_tokens, false);
+      if (!copied_whole) whole_rows_.try_emplace(row_text(y), first_source);
     }
     spent += chain_cycles;
     key_of_row_.emplace_back(key_byte, key_row);
