@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -101,13 +102,13 @@ struct Token {
   std::int64_t cycles = 0;
 };
 
-// A token of the data that a copy may decode again.
+// A token of the data that a copy may decode again. Small, since there is one a token.
 struct Source {
   std::int64_t place;
-  std::int64_t y;
-  std::int64_t x;
-  std::int64_t end_x;  // where the tokens that follow it without a keep end
-  int depth;
+  std::int32_t y;
+  std::int32_t x;
+  std::int32_t end_x;  // where the tokens that follow it without a keep end
+  std::int32_t depth;
   std::int64_t cycles;
 };
 
@@ -154,7 +155,16 @@ class Encoder {
   std::array<int, 256> literal_nibbles_{};
   std::array<int, 256> literal_index_{};
   NibbleWriter out_;
-  std::vector<Source> sources_;
+  // The sources that a copy can still reach, numbered from the first of the data on: those
+  // further back than a copy reaches are dropped, so that memory stays within the reach
+  // however large the picture.
+  std::deque<Source> sources_;
+  std::size_t dropped_ = 0;
+  std::size_t pruned_ = 0;
+  const Source& source(std::size_t index) const { return sources_[index - dropped_]; }
+  Source& source(std::size_t index) { return sources_[index - dropped_]; }
+  std::size_t sources_end() const { return dropped_ + sources_.size(); }
+  void drop_unreachable_sources();
   std::vector<std::vector<std::uint32_t>> by_first_bytes_;
   // For each row, the byte of the records where its starting record is, and that record's row.
   std::vector<std::pair<std::int64_t, std::int64_t>> key_of_row_;
@@ -190,7 +200,8 @@ void Encoder::find_rows_that_come_again() {
 std::optional<Token> Encoder::whole_row_copy(std::int64_t y, std::int64_t place) const {
   const auto found = whole_rows_.find(row_text(y));
   if (found == whole_rows_.end()) return std::nullopt;
-  const Source& source = sources_[found->second];
+  if (found->second < dropped_) return std::nullopt;
+  const Source& source = this->source(found->second);
   if (place - source.place > copy_reach - 16) return std::nullopt;
   const Copied again = copied(found->second, row_bytes_);
   if (again.depth >= deepest_copy) return std::nullopt;
@@ -238,12 +249,12 @@ int Encoder::token_nibbles(std::int64_t place, const Token& token) const {
 }
 
 Encoder::Copied Encoder::copied(std::size_t index, std::int64_t length) const {
-  const Source& first = sources_[index];
+  const Source& first = source(index);
   Copied copied;
   for (std::size_t i = index;
-       i < sources_.size() && sources_[i].y == first.y && sources_[i].x < first.x + length; ++i) {
-    copied.depth = std::max(copied.depth, sources_[i].depth);
-    copied.cycles += sources_[i].cycles;
+       i < sources_end() && source(i).y == first.y && source(i).x < first.x + length; ++i) {
+    copied.depth = std::max(copied.depth, static_cast<int>(source(i).depth));
+    copied.cycles += source(i).cycles;
   }
   return copied;
 }
@@ -288,7 +299,8 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
       std::size_t tried = 0;
       for (auto it = candidates.rbegin(); it != candidates.rend() && tried < copy_candidates;
            ++it, ++tried) {
-        const Source& source = sources_[*it];
+        if (*it < dropped_) break;
+        const Source& source = this->source(*it);
         if (place - source.place > copy_reach - 16) break;
         if (source.depth >= deepest) continue;
         const auto from_row = row(source.y);
@@ -360,7 +372,7 @@ void Encoder::write_same(std::int64_t rows) {
 
 void Encoder::write_tokens(std::int64_t y, const std::vector<Token>& tokens, bool delta) {
   const auto bytes = row(y);
-  const std::size_t first_source = sources_.size();
+  const std::size_t first_source = sources_end();
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     const std::int64_t place = out_.place();
@@ -403,27 +415,41 @@ void Encoder::write_tokens(std::int64_t y, const std::vector<Token>& tokens, boo
         break;
     }
     if (token.kind != TokenKind::keep) {
-      sources_.push_back(
-          {place, y, token.x, 0, token.kind == TokenKind::copy ? token.depth : 0, token.cycles});
+      sources_.push_back({place, static_cast<std::int32_t>(y), static_cast<std::int32_t>(token.x),
+                          0, token.kind == TokenKind::copy ? token.depth : 0, token.cycles});
     }
   }
   // Each source reaches to the end of its stretch without a keep.
   std::int64_t end = row_bytes_;
-  std::size_t s = sources_.size();
+  std::size_t s = sources_end();
   for (std::size_t i = tokens.size(); i-- > 0;) {
     if (tokens[i].kind == TokenKind::keep) {
       end = tokens[i].x;
       continue;
     }
-    sources_[--s].end_x = end;
+    source(--s).end_x = static_cast<std::int32_t>(end);
   }
-  for (std::size_t i = first_source; i < sources_.size(); ++i) {
-    const Source& source = sources_[i];
+  for (std::size_t i = first_source; i < sources_end(); ++i) {
+    const Source& source = this->source(i);
     if (source.end_x - source.x < 2) continue;
     const auto key = static_cast<std::size_t>(bytes[static_cast<std::size_t>(source.x)] << 8 |
                                               bytes[static_cast<std::size_t>(source.x + 1)]);
     by_first_bytes_[key].push_back(static_cast<std::uint32_t>(i));
   }
+}
+
+void Encoder::drop_unreachable_sources() {
+  while (!sources_.empty() && out_.place() - sources_.front().place > copy_reach) {
+    sources_.pop_front();
+    ++dropped_;
+  }
+  // The lists of places by their first bytes lose what was dropped now and then, each of them
+  // in one pass, so that they too stay within the reach.
+  if (dropped_ - pruned_ < (std::size_t{1} << 20)) return;
+  for (auto& places : by_first_bytes_) {
+    places.erase(places.begin(), std::lower_bound(places.begin(), places.end(), dropped_));
+  }
+  pruned_ = dropped_;
 }
 
 std::optional<std::vector<std::uint8_t>> Encoder::encode() {
@@ -438,6 +464,7 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
   key_of_row_.reserve(static_cast<std::size_t>(height_));
   find_rows_that_come_again();
   for (std::int64_t y = 0; y < height_; ++y) {
+    drop_unreachable_sources();
     if (y > 0 && std::equal(row(y).begin(), row(y).end(), row(y - 1).begin()) &&
         same_rows < compressed_rows_limit) {
       if (same_rows == 0) chain_cycles += cycles_a_record;
@@ -486,7 +513,7 @@ std::optional<std::vector<std::uint8_t>> Encoder::encode() {
       key_row = y;
       chain_cycles = cycles_a_record;
       for (const auto& token : key_tokens) chain_cycles += token.cycles;
-      const std::size_t first_source = sources_.size();
+      const std::size_t first_source = sources_end();
       write_tokens(y, key_tokens, false);
       if (!copied_whole) whole_rows_.try_emplace(row_text(y), first_source);
     }
