@@ -281,6 +281,10 @@ __attribute__((naked, noinline, used)) int bmp2epd_read_row_r(
 #define FLASH_BYTE(address) pgm_read_byte(address)
 #define FLASH_COPY(to, address, size) memcpy_P((to), (const void *)(address), (size))
 #endif
+#elif defined(BMP2EPD_FLASH_BYTE)
+/* A build that counts the decoder's reads, as the tests of what reading costs do. */
+#define FLASH_BYTE(address) BMP2EPD_FLASH_BYTE(address)
+#define FLASH_COPY(to, address, size) memcpy((to), (address), (size))
 #else
 #define FLASH_BYTE(address) (*(address))
 #define FLASH_COPY(to, address, size) memcpy((to), (address), (size))

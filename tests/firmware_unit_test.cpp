@@ -840,7 +840,8 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackOnAvrNearAndFar) {
     const auto expected = one_file_arrays(kind);
     write_file(dir / "main.c", rows_in_three_orders(kind, true));
     for (const auto& [mcu, before] :
-         {std::pair{"atmega328p", std::string()}, std::pair{"atmega2560", shell_quoted(filler)}}) {
+         {std::pair{"atmega328p", std::string()}, std::pair{"atmega1284p", shell_quoted(filler)},
+          std::pair{"atmega2560", shell_quoted(filler)}}) {
       for (const auto& [decoder, flags] : avr_decoders) {
         SCOPED_TRACE(std::string(kind.layout) + " on an " + mcu + " through " + decoder);
         const fs::path elf = dir / "firmware.elf";
@@ -1157,11 +1158,11 @@ TEST_F(FirmwareUnit, DamagedCompressedRowsStayInTheirRowOnAvr) {
     source += address_function("whole_address", {"whole"}, far) +
               address_function("part_address", parts, far);
     source += "#define ROW_BYTES " + std::to_string(row_bytes) + "u\n#define HEIGHT " +
-              std::to_string(height) + "u\n";
+              std::to_string(height) + "u\n#define BIT_STEP " + std::to_string(bit_step) + "u\n";
     source += R"(
 static unsigned char row[ROW_BYTES + 2];
-static unsigned long reads, outside, unbalanced, not_zeros, refused;
-static void read_row(bmp2epd_flash data, unsigned size, bmp2epd_cursor* cursor, unsigned y) {
+static unsigned long reads, outside, unbalanced, not_zeros, refused, other_mark_read;
+static int read_row(bmp2epd_flash data, unsigned size, bmp2epd_cursor* cursor, unsigned y) {
   const uint16_t stack = SP;
   unsigned i;
   memset(row, 0xA5, sizeof row);
@@ -1178,6 +1179,7 @@ static void read_row(bmp2epd_flash data, unsigned size, bmp2epd_cursor* cursor, 
     }
   }
   ++reads;
+  return status;
 }
 int main(void) {
   unsigned size, y, copy;
@@ -1189,7 +1191,11 @@ int main(void) {
   for (copy = 0; copy < COPIES; ++copy) {
     bmp2epd_cursor cursor = {0, 0};
     for (y = 0; y < HEIGHT; y += 3) {
-      read_row(part_address(copy / 100) + (copy % 100) * SIZE, SIZE, &cursor, y);
+      /* A flipped bit of the first byte makes the mark another version's: always refused. */
+      if (read_row(part_address(copy / 100) + (copy % 100) * SIZE, SIZE, &cursor, y) == 0 &&
+          copy * BIT_STEP < 8) {
+        ++other_mark_read;
+      }
     }
   }
   put_line("reads", reads);
@@ -1197,6 +1203,7 @@ int main(void) {
   put_line("unbalanced", unbalanced);
   put_line("not_zeros", not_zeros);
   put_line("refused", refused);
+  put_line("other_mark_read", other_mark_read);
   stop();
   return 0;
 }
@@ -1206,7 +1213,8 @@ int main(void) {
       const std::string output = run_on_avr(dir, mcu, source, flags);
       const auto reads = (data->size() + 1) * height + copies * 6;
       EXPECT_NE(output.find("reads " + std::to_string(reads) + "\n"), std::string::npos) << output;
-      for (const char* line : {"outside 0\n", "unbalanced 0\n", "not_zeros 0\n", "E 0\n"}) {
+      for (const char* line :
+           {"outside 0\n", "unbalanced 0\n", "not_zeros 0\n", "other_mark_read 0\n", "E 0\n"}) {
         EXPECT_NE(output.find(line), std::string::npos) << output;
       }
       // Most damage is found: cuts short of the whole data are refused in the rows they reach.

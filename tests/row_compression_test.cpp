@@ -11,6 +11,18 @@
 
 #include "bmp2epd_unpack.h"
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+// The decoder built again with each read of the data counted (counted_unpack.c).
+extern "C" {
+extern unsigned long bmp2epd_counted_reads;
+int bmp2epd_counted_unpack_row(bmp2epd_flash data, bmp2epd_offset size, unsigned int row_bytes,
+                               bmp2epd_cursor* cursor, unsigned int y, unsigned char* row);
+}
+
 namespace {
 
 using bmp2epd::compress_rows;
@@ -64,17 +76,58 @@ Bytes picture(std::int64_t row_bytes, std::int64_t height, std::uint32_t seed) {
 }
 
 // Reads row y as firmware does, into a row with a guard byte on each side.
-Bytes read_row(const Bytes& data, std::int64_t row_bytes, bmp2epd_cursor& cursor, std::int64_t y,
-               int* status = nullptr) {
+Bytes read_row_at(const std::uint8_t* data, std::size_t size, std::int64_t row_bytes,
+                  bmp2epd_cursor& cursor, std::int64_t y, int* status = nullptr) {
   Bytes row(static_cast<std::size_t>(row_bytes + 2), 0xA5);
-  const int result = bmp2epd_unpack_row(data.data(), static_cast<bmp2epd_offset>(data.size()),
-                                        static_cast<unsigned>(row_bytes), &cursor,
-                                        static_cast<unsigned>(y), row.data() + 1);
+  const int result =
+      bmp2epd_unpack_row(data, static_cast<bmp2epd_offset>(size), static_cast<unsigned>(row_bytes),
+                         &cursor, static_cast<unsigned>(y), row.data() + 1);
   if (status) *status = result;
   EXPECT_EQ(row.front(), 0xA5) << "a write before row " << y;
   EXPECT_EQ(row.back(), 0xA5) << "a write after row " << y;
   return Bytes(row.begin() + 1, row.end() - 1);
 }
+
+Bytes read_row(const Bytes& data, std::int64_t row_bytes, bmp2epd_cursor& cursor, std::int64_t y,
+               int* status = nullptr) {
+  return read_row_at(data.data(), data.size(), row_bytes, cursor, y, status);
+}
+
+#if defined(__unix__)
+// Room for bytes that end where a page begins that may not be read, so that a read of the byte
+// after them stops the test at once, in any build.
+class BytesBeforeAGuard {
+ public:
+  explicit BytesBeforeAGuard(std::size_t most) {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (most + page_ - 1) / page_ * page_ + page_;
+    void* mapped = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return;
+    memory_ = static_cast<std::uint8_t*>(mapped);
+    if (mprotect(memory_ + size_ - page_, page_, PROT_NONE) != 0) {
+      munmap(memory_, size_);
+      memory_ = nullptr;
+    }
+  }
+  ~BytesBeforeAGuard() {
+    if (memory_ != nullptr) munmap(memory_, size_);
+  }
+  BytesBeforeAGuard(const BytesBeforeAGuard&) = delete;
+  BytesBeforeAGuard& operator=(const BytesBeforeAGuard&) = delete;
+  bool ready() const { return memory_ != nullptr; }
+  // The bytes copied to end at the guard.
+  const std::uint8_t* place(const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t* at = memory_ + (size_ - page_) - count;
+    std::copy_n(bytes, count, at);
+    return at;
+  }
+
+ private:
+  std::uint8_t* memory_ = nullptr;
+  std::size_t page_ = 0;
+  std::size_t size_ = 0;
+};
+#endif
 
 Bytes row_of(const Bytes& rows, std::int64_t row_bytes, std::int64_t y) {
   return Bytes(rows.begin() + y * row_bytes, rows.begin() + (y + 1) * row_bytes);
@@ -126,13 +179,68 @@ TEST(RowCompression, LongPicturesOfEachKindReadBack) {
     std::int64_t row_bytes, height;
     std::uint32_t seed;
   };
+  // Paper, then rows that each change one byte of the row above: the paper's cheap rows leave
+  // room in the mean, so that only the bound on a chain stops the chain of changes.
+  Bytes slow_change(100 * 480, 0x00);
+  for (std::size_t y = 400; y < 480; ++y) {
+    std::copy_n(slow_change.begin() + static_cast<std::ptrdiff_t>((y - 1) * 100), 100,
+                slow_change.begin() + static_cast<std::ptrdiff_t>(y * 100));
+    slow_change[y * 100 + y * 7 % 100] = static_cast<std::uint8_t>(y);
+  }
   for (const auto& c : {Case{"a badge's grey", 74, 128, 1}, Case{"a panel's red", 100, 480, 2},
-                        Case{"a wide panel", 300, 301, 3}}) {
+                        Case{"a wide panel", 300, 301, 3}, Case{"a slow change", 100, 480, 0}}) {
     SCOPED_TRACE(c.name);
-    const auto rows = picture(c.row_bytes, c.height, c.seed);
+    const auto rows = c.seed == 0 ? slow_change : picture(c.row_bytes, c.height, c.seed);
     const auto data = compress_rows(rows, c.row_bytes);
     ASSERT_TRUE(data);
     expect_rows_read_back(rows, c.row_bytes, *data);
+  }
+}
+
+// The bytes of the data that reading row y reads, through the cursor given.
+unsigned long bytes_read(const Bytes& data, std::int64_t row_bytes, bmp2epd_cursor& cursor,
+                         std::int64_t y) {
+  Bytes row(static_cast<std::size_t>(row_bytes));
+  bmp2epd_counted_reads = 0;
+  EXPECT_EQ(bmp2epd_counted_unpack_row(data.data(), static_cast<bmp2epd_offset>(data.size()),
+                                       static_cast<unsigned>(row_bytes), &cursor,
+                                       static_cast<unsigned>(y), row.data()),
+            0);
+  return bmp2epd_counted_reads;
+}
+
+// What reading a row costs stays bounded: read in order, a row reads no more than about twice
+// its bytes of data, however long the chain of rows made from the row above that it ends; read
+// alone, no more than that for each row from its part of the index on.
+TEST(RowCompression, ReadingAnyRowReadsABoundedPartOfTheData) {
+  struct Case {
+    const char* name;
+    std::int64_t row_bytes, height;
+    std::uint32_t seed;
+  };
+  // Paper, then rows that each change one byte of the row above: the paper's cheap rows leave
+  // room in the mean, so that only the bound on a chain stops the chain of changes.
+  Bytes slow_change(100 * 480, 0x00);
+  for (std::size_t y = 400; y < 480; ++y) {
+    std::copy_n(slow_change.begin() + static_cast<std::ptrdiff_t>((y - 1) * 100), 100,
+                slow_change.begin() + static_cast<std::ptrdiff_t>(y * 100));
+    slow_change[y * 100 + y * 7 % 100] = static_cast<std::uint8_t>(y);
+  }
+  for (const auto& c : {Case{"a badge's grey", 74, 128, 1}, Case{"a panel's red", 100, 480, 2},
+                        Case{"a wide panel", 300, 301, 3}, Case{"a slow change", 100, 480, 0}}) {
+    SCOPED_TRACE(c.name);
+    const auto rows = c.seed == 0 ? slow_change : picture(c.row_bytes, c.height, c.seed);
+    const auto data = compress_rows(rows, c.row_bytes);
+    ASSERT_TRUE(data);
+    const unsigned long row_most = 2 * static_cast<unsigned long>(c.row_bytes) + 16;
+    const unsigned long part_rows = 1UL << (*data)[1];
+    bmp2epd_cursor in_order{};
+    for (std::int64_t y = 0; y < c.height; ++y) {
+      ASSERT_LE(bytes_read(*data, c.row_bytes, in_order, y), row_most) << "row " << y;
+      bmp2epd_cursor alone{};
+      ASSERT_LE(bytes_read(*data, c.row_bytes, alone, y), (part_rows + 1) * row_most)
+          << "row " << y;
+    }
   }
 }
 
@@ -192,11 +300,38 @@ TEST(RowCompression, DamagedDataNeverReadsOrWritesOutside) {
     bmp2epd_cursor cursor{};
     for (std::int64_t y = 0; y < 33; ++y) read_row(cut, row_bytes, cursor, y);
   }
+#if defined(__unix__)
+  // Each cut again, its last byte against a page that may not be read.
+  BytesBeforeAGuard guarded(data->size());
+  ASSERT_TRUE(guarded.ready());
+  for (std::size_t size = 0; size <= data->size(); ++size) {
+    const std::uint8_t* cut = guarded.place(data->data(), size);
+    bmp2epd_cursor cursor{};
+    for (std::int64_t y = 0; y < 33; ++y) read_row_at(cut, size, row_bytes, cursor, y);
+  }
+#endif
   for (std::size_t bit = 0; bit < 8 * data->size(); ++bit) {
     auto flipped = *data;
     flipped[bit / 8] = static_cast<std::uint8_t>(flipped[bit / 8] ^ (1U << (bit % 8)));
     bmp2epd_cursor cursor{};
     for (std::int64_t y = 0; y < 33; y += 4) read_row(flipped, row_bytes, cursor, y);
+  }
+}
+
+// A copy may not reach back before the records, into the index and the head: data made by hand
+// of a head, one index entry and a record that is one such copy is refused.
+TEST(RowCompression, ACopyBeforeTheRecordsIsRefused) {
+  // Mark, spacing 0, records at 11, no literals; the entry: record 0, row 0. The record: a copy
+  // (14) of 20 nibbles back (nibbles 8|2, 4: 2 x 8 + 4), 2 bytes long (0).
+  const Bytes data = {BMP2EPD_FORMAT_MARK, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0xEA, 0x40};
+  for (const std::int64_t back_nibbles : {20, 3}) {
+    SCOPED_TRACE(back_nibbles);
+    Bytes damaged = data;
+    if (back_nibbles == 3) damaged[11] = 0xE3;  // 3 back: from the nibble after the number
+    bmp2epd_cursor cursor{};
+    int status = 0;
+    EXPECT_EQ(read_row(damaged, 2, cursor, 0, &status), Bytes(2, 0));
+    EXPECT_EQ(status, 1);
   }
 }
 
