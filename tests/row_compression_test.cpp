@@ -173,24 +173,31 @@ TEST(RowCompression, EveryWidthFrom1To64ReadsBackInAnyOrder) {
   EXPECT_GT(compressed, 200) << "most of these pictures compress";
 }
 
-TEST(RowCompression, LongPicturesOfEachKindReadBack) {
-  struct Case {
-    const char* name;
-    std::int64_t row_bytes, height;
-    std::uint32_t seed;
-  };
-  // Paper, then rows that each change one byte of the row above: the paper's cheap rows leave
-  // room in the mean, so that only the bound on a chain stops the chain of changes.
+// Pictures of a panel's size: of each kind that picture() makes, and paper followed by rows that
+// each change one byte of the row above, whose cheap paper leaves room in the mean cost of
+// reading, so that only the bound on a chain stops the chain of changes.
+struct LongPicture {
+  const char* name;
+  std::int64_t row_bytes;
+  Bytes rows;
+};
+std::vector<LongPicture> long_pictures() {
   Bytes slow_change(100 * 480, 0x00);
   for (std::size_t y = 400; y < 480; ++y) {
     std::copy_n(slow_change.begin() + static_cast<std::ptrdiff_t>((y - 1) * 100), 100,
                 slow_change.begin() + static_cast<std::ptrdiff_t>(y * 100));
     slow_change[y * 100 + y * 7 % 100] = static_cast<std::uint8_t>(y);
   }
-  for (const auto& c : {Case{"a badge's grey", 74, 128, 1}, Case{"a panel's red", 100, 480, 2},
-                        Case{"a wide panel", 300, 301, 3}, Case{"a slow change", 100, 480, 0}}) {
+  return {{"a badge's grey", 74, picture(74, 128, 1)},
+          {"a panel's red", 100, picture(100, 480, 2)},
+          {"a wide panel", 300, picture(300, 301, 3)},
+          {"a slow change", 100, slow_change}};
+}
+
+TEST(RowCompression, LongPicturesOfEachKindReadBack) {
+  for (const auto& c : long_pictures()) {
     SCOPED_TRACE(c.name);
-    const auto rows = c.seed == 0 ? slow_change : picture(c.row_bytes, c.height, c.seed);
+    const auto& rows = c.rows;
     const auto data = compress_rows(rows, c.row_bytes);
     ASSERT_TRUE(data);
     expect_rows_read_back(rows, c.row_bytes, *data);
@@ -213,29 +220,16 @@ unsigned long bytes_read(const Bytes& data, std::int64_t row_bytes, bmp2epd_curs
 // its bytes of data, however long the chain of rows made from the row above that it ends; read
 // alone, no more than that for each row from its part of the index on.
 TEST(RowCompression, ReadingAnyRowReadsABoundedPartOfTheData) {
-  struct Case {
-    const char* name;
-    std::int64_t row_bytes, height;
-    std::uint32_t seed;
-  };
-  // Paper, then rows that each change one byte of the row above: the paper's cheap rows leave
-  // room in the mean, so that only the bound on a chain stops the chain of changes.
-  Bytes slow_change(100 * 480, 0x00);
-  for (std::size_t y = 400; y < 480; ++y) {
-    std::copy_n(slow_change.begin() + static_cast<std::ptrdiff_t>((y - 1) * 100), 100,
-                slow_change.begin() + static_cast<std::ptrdiff_t>(y * 100));
-    slow_change[y * 100 + y * 7 % 100] = static_cast<std::uint8_t>(y);
-  }
-  for (const auto& c : {Case{"a badge's grey", 74, 128, 1}, Case{"a panel's red", 100, 480, 2},
-                        Case{"a wide panel", 300, 301, 3}, Case{"a slow change", 100, 480, 0}}) {
+  for (const auto& c : long_pictures()) {
     SCOPED_TRACE(c.name);
-    const auto rows = c.seed == 0 ? slow_change : picture(c.row_bytes, c.height, c.seed);
+    const auto& rows = c.rows;
     const auto data = compress_rows(rows, c.row_bytes);
     ASSERT_TRUE(data);
     const unsigned long row_most = 2 * static_cast<unsigned long>(c.row_bytes) + 16;
     const unsigned long part_rows = 1UL << (*data)[1];
     bmp2epd_cursor in_order{};
-    for (std::int64_t y = 0; y < c.height; ++y) {
+    const auto height = static_cast<std::int64_t>(rows.size()) / c.row_bytes;
+    for (std::int64_t y = 0; y < height; ++y) {
       ASSERT_LE(bytes_read(*data, c.row_bytes, in_order, y), row_most) << "row " << y;
       bmp2epd_cursor alone{};
       ASSERT_LE(bytes_read(*data, c.row_bytes, alone, y), (part_rows + 1) * row_most)
