@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/driver.h"
+#include "convert/driver.h"
 #include "layout/driver.h"
 #include "planes/instruction_set.h"
 #include "prepare/driver.h"

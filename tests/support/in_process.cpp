@@ -6,7 +6,7 @@
 #endif
 #include <stdexcept>
 
-#include "cli/driver.h"
+#include "convert/driver.h"
 #include "preview/driver.h"
 
 namespace test {

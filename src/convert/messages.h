@@ -7,7 +7,7 @@
 #include "bmp/bmp_headers.h"
 #include "platform/platform.h"
 
-namespace bmp2epd::cli {
+namespace bmp2epd::convert {
 
 // What a failed file operation was doing, for the errno line.
 enum class Doing { reading_the_bmp, opening_the_output, writing_the_output };
@@ -32,4 +32,4 @@ class Console {
   std::FILE* out_;
 };
 
-}  // namespace bmp2epd::cli
+}  // namespace bmp2epd::convert

@@ -1,6 +1,6 @@
-#include "cli/messages.h"
+#include "convert/messages.h"
 
-namespace bmp2epd::cli {
+namespace bmp2epd::convert {
 
 namespace {
 
@@ -60,4 +60,4 @@ void Console::errno_line(int error_number, Doing doing, NativeStringView path) c
 
 void Console::complete() const { std::fprintf(out_, "Complete.\n"); }
 
-}  // namespace bmp2epd::cli
+}  // namespace bmp2epd::convert

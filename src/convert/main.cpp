@@ -1,7 +1,7 @@
 // bmp2epd: converts a 24-bit BMP into the C source of its grey and red panel planes.
 #include <cstdio>
 
-#include "cli/driver.h"
+#include "convert/driver.h"
 #include "platform/native_main.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "cli/driver.h"
+#include "convert/driver.h"
 
 #include <cerrno>
 #include <new>
 #include <variant>
 
 #include "bmp/bmp_loader.h"
-#include "cli/messages.h"
+#include "convert/messages.h"
 #include "core/conversion.h"
 #include "planes/plane_layout.h"
 #include "platform/output_file.h"
@@ -14,7 +14,7 @@ namespace bmp2epd {
 
 namespace {
 
-using cli::Doing;
+using convert::Doing;
 
 constexpr int exit_success = 0;
 constexpr int exit_failure = 1;
@@ -22,7 +22,7 @@ constexpr int exit_failure = 1;
 // The conversion proper, once the arguments are known to be two. Its steps record how far
 // they got, so that running out of memory anywhere is reported against the right file.
 struct Run {
-  cli::Console console;
+  convert::Console console;
   NativeStringView program;
   const NativeChar* input_path;
   const NativeChar* output_path;
@@ -100,7 +100,7 @@ struct Run {
 
 int convert_file(NativeStringView program, const NativeChar* input_path,
                  const NativeChar* output_path, std::FILE* console, InstructionSet set) {
-  Run run{cli::Console(console), program, input_path, output_path, set};
+  Run run{convert::Console(console), program, input_path, output_path, set};
   // The rows, the planes and the text are allocated without exceptions. What is left (a path's
   // text) fails only when almost no memory is left at all.
   try {
@@ -114,7 +114,7 @@ int run_bmp2epd(std::span<const NativeChar* const> args, std::FILE* console, Ins
   // exec may pass no arguments at all, not even a program name.
   const NativeStringView program = args.empty() ? NativeStringView() : NativeStringView(args[0]);
   if (args.size() != 3) {
-    cli::Console(console).usage(program);
+    convert::Console(console).usage(program);
     return exit_failure;
   }
   return convert_file(program, args[1], args[2], console, set);
