@@ -11,84 +11,24 @@
 #include "c_source/hex_text.h"
 #include "c_source/text_output.h"
 #include "compress/row_compression.h"
+#include "layout/avr_placement.h"
+#include "layout/compressed_unit.h"
 #include "layout/layout_writer.h"
+#include "layout/unit_text.h"
 
 namespace bmp2epd {
 
 namespace {
 
+using namespace unit;
+
 // Room for the unit's text besides its rows: the head, the array heads and the functions.
 constexpr std::size_t unit_text_besides_rows = 8192;
-
-// The compressed rows of each array; none where an array is kept as it is.
-using PackedArrays = std::vector<std::optional<std::vector<std::uint8_t>>>;
-
-// The encoder holds an array's rows in memory: beyond this, far beyond any panel's, they are kept
-// as they are.
-constexpr std::int64_t most_bytes_compressed = std::int64_t{1} << 26;
-// Bytes a line of compressed data in the unit's text.
-constexpr std::size_t packed_bytes_a_line = 16;
-
-// The parts of an array on AVR: rows [first, end) each.
-struct ArrayPart {
-  std::int64_t first;
-  std::int64_t end;
-};
-
-std::string array_name(const LayoutOptions& options, const LayoutArray& array) {
-  return options.name + "_" + std::string(array.suffix);
-}
-
-std::int64_t array_bytes(const LibraryLayout& layout, const LayoutArray& array) {
-  return array.row_bytes * layout.height();
-}
-
-bool split_on_avr(const LibraryLayout& layout, const LayoutArray& array) {
-  return array_bytes(layout, array) > avr_array_limit;
-}
-
-// No part can hold a row that is longer than an AVR array.
-bool rows_fit_avr(const LayoutArray& array) { return array.row_bytes <= avr_array_limit; }
-
-// Whole rows, as many a part as an AVR array holds.
-std::vector<ArrayPart> avr_parts(const LibraryLayout& layout, const LayoutArray& array) {
-  if (!split_on_avr(layout, array)) return {{0, layout.height()}};
-  const std::int64_t rows_a_part = avr_array_limit / array.row_bytes;
-  std::vector<ArrayPart> parts;
-  for (std::int64_t first = 0; first < layout.height(); first += rows_a_part) {
-    parts.push_back({first, std::min(first + rows_a_part, layout.height())});
-  }
-  return parts;
-}
-
-std::string part_name(const LibraryLayout& layout, const LayoutOptions& options,
-                      const LayoutArray& array, std::size_t part) {
-  if (!split_on_avr(layout, array)) return array_name(options, array);
-  return array_name(options, array) + "_" + std::to_string(part);
-}
 
 std::string declaration(const LibraryLayout& layout, const LayoutOptions& options,
                         const LayoutArray& array) {
   return "extern const unsigned char " + array_name(options, array) + "[" +
          std::to_string(array_bytes(layout, array)) + "];\n";
-}
-
-std::string row_reader_name(const LayoutOptions& options, const LayoutArray& array) {
-  return options.name + "_read_" + std::string(array.reader) + "_row";
-}
-
-std::string row_reader(const LayoutOptions& options, const LayoutArray& array) {
-  return "void " + row_reader_name(options, array) + "(unsigned int y, unsigned char *row)";
-}
-
-// The reader of a compressed unit that keeps its place in the caller's cursor.
-std::string reentrant_row_reader(const LayoutOptions& options, const LayoutArray& array) {
-  return "void " + row_reader_name(options, array) +
-         "_r(struct bmp2epd_cursor *cursor, unsigned int y, unsigned char *row)";
-}
-
-std::string row_bytes_macro(const LayoutOptions& options, const LayoutArray& array) {
-  return upper_case_name(options) + "_" + std::string(array.row_bytes_macro);
 }
 
 // A path in a "/* */" comment, which a "*/" in it would end.
@@ -158,91 +98,6 @@ void append_declarations(std::string& text, const LibraryLayout& layout,
   }
 }
 
-// Where an array that is whole on AVR goes in flash: a layout's, which the display libraries read
-// with near reads, as low as the linker puts anything; the planes' anywhere.
-std::string placement_of_whole_array(const LayoutOptions& options, const std::string& name) {
-  return options.kind != LayoutKind::planes ? "BMP2EPD_LOW_FLASH(" + name + ")" : "PROGMEM";
-}
-
-void append_array(TextOutput& text, const LibraryLayout& layout, const std::string& name,
-                  std::string_view where, bool own, std::size_t a, std::int64_t first,
-                  std::int64_t end, std::span<std::uint8_t> row, InstructionSet set) {
-  const std::int64_t size = layout.arrays()[a].row_bytes * (end - first);
-  // The parts of a split array, and every array of a unit with compressed rows, are the unit's
-  // own; a whole array is declared in the header.
-  text.append(std::string(own ? "static " : "") + "const unsigned char " + name + "[" +
-              std::to_string(size) + "] " + std::string(where) + " = {\n");
-  write_rows(text, layout, a, first, end, row, set);
-  text.append("};\n");
-}
-
-std::string packed_symbol(const LayoutOptions& options, const UnitOptions& unit,
-                          const LayoutArray& array) {
-  return unit.link_prefix + array_name(options, array) + "_packed";
-}
-
-// The description of a compressed array that its readers pass to the decoder.
-std::string description_symbol(const LayoutOptions& options, const UnitOptions& unit,
-                               const LayoutArray& array) {
-  return unit.link_prefix + array_name(options, array) + "_array";
-}
-
-std::string paper_text(std::uint8_t byte) {
-  constexpr std::string_view digits = "0123456789ABCDEF";
-  return std::string("0x") + digits[byte >> 4] + digits[byte & 15U];
-}
-
-// The compressed rows and their description: on AVR assembled in one piece, since a C array
-// there holds less than 32 KiB, and the description in the first 64 KiB of flash with the
-// data's address of 24 bits, which C cannot write; elsewhere a C array and a struct.
-void append_packed_array(TextOutput& text, const LibraryLayout& layout, std::size_t a,
-                         const LayoutOptions& options, const UnitOptions& unit,
-                         std::span<const std::uint8_t> data, InstructionSet set) {
-  const LayoutArray& array = layout.arrays()[a];
-  const std::string symbol = packed_symbol(options, unit, array);
-  const std::string description = description_symbol(options, unit, array);
-  const std::string size = std::to_string(data.size());
-  const std::string row_bytes = std::to_string(array.row_bytes);
-  const std::string height = std::to_string(layout.height());
-  const std::string paper = paper_text(layout.paper_byte(a));
-  const auto lines = [&](std::string_view start, std::string_view end) {
-    for (std::size_t at = 0; at < data.size(); at += packed_bytes_a_line) {
-      text.append(start);
-      append_hex_bytes(text, set, data.subspan(at, std::min(packed_bytes_a_line, data.size() - at)),
-                       true);
-      text.append(end);
-    }
-  };
-  text.append("#if defined(__AVR__)\n");
-  if (static_cast<std::int64_t>(data.size()) > compressed_avr_bytes_limit) {
-    text.append("#error \"" + options.name + ": the compressed rows of " +
-                array_name(options, array) + " take " + size + " bytes, more than the " +
-                std::to_string(compressed_avr_bytes_limit) +
-                " that the decoder reads on AVR: build for a 32-bit target, or without "
-                "compressing\"\n");
-  } else {
-    // A section of its own, as -fdata-sections gives a C array, for --gc-sections.
-    text.append("__asm__(\".pushsection .progmem.data." + symbol + ",\\\"a\\\",@progbits\\n\"\n");
-    text.append("        \".global " + symbol + "\\n.type " + symbol + ", @object\\n.size " +
-                symbol + ", " + size + "\\n" + symbol + ":\\n\"\n");
-    lines("        \".byte ", "\\n\"\n");
-    text.append("        \".popsection\\n\"\n");
-    text.append("        \".pushsection .progmem.gcc_bmp2epd_arrays." + description +
-                ",\\\"a\\\",@progbits\\n\"\n");
-    text.append("        \".global " + description + "\\n.type " + description +
-                ", @object\\n.size " + description + ", " + std::to_string(BMP2EPD_ARRAY_BYTES) +
-                "\\n" + description + ":\\n\"\n");
-    text.append("        \".long " + symbol + "\\n.word " + size + ", " + row_bytes + ", " +
-                height + ", " + paper + "\\n\"\n");
-    text.append("        \".popsection\\n\");\n");
-    text.append("extern const bmp2epd_array " + description + " PROGMEM;\n");
-  }
-  text.append("#else\nstatic const unsigned char " + symbol + "[" + size + "] PROGMEM = {\n");
-  lines("  ", ",\n");
-  text.append("};\nstatic const bmp2epd_array " + description + " = {" + symbol + ", " + size +
-              "u, " + row_bytes + "u, " + height + "u, " + paper + "};\n#endif\n");
-}
-
 // An array as one array everywhere, or split into parts on AVR, or its compressed rows.
 void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOptions& options,
                    const UnitOptions& unit, const PackedArrays& packed,
@@ -261,102 +116,14 @@ void append_arrays(TextOutput& text, const LibraryLayout& layout, const LayoutOp
                    0, layout.height(), row, set);
       continue;
     }
-    text.append("#if defined(__AVR__)\n");
-    if (rows_fit_avr(array)) {
-      const auto parts = avr_parts(layout, array);
-      for (std::size_t p = 0; p < parts.size(); ++p) {
-        append_array(text, layout, part_name(layout, options, array, p), "PROGMEM", true, a,
-                     parts[p].first, parts[p].end, row, set);
-      }
-    } else {
-      text.append("#error \"" + options.name + ": a row of " + array_name(options, array) +
-                  " takes " + std::to_string(array.row_bytes) + " bytes, more than the " +
-                  std::to_string(avr_array_limit) +
-                  " that an AVR array holds: build for a 32-bit target, or make the picture "
-                  "narrower\"\n");
-    }
-    text.append("#else\n");
-    append_array(text, layout, array_name(options, array), "PROGMEM", false, a, 0, layout.height(),
-                 row, set);
-    text.append("#endif\n");
+    append_split_array(text, layout, options, a, row, set);
   }
 }
-
-// The address in flash of byte i of row y of an array, through its parts.
-std::string avr_byte_address(const LibraryLayout& layout, const LayoutOptions& options,
-                             const LayoutArray& array) {
-  const std::string upper = upper_case_name(options);
-  std::string text = "static __inline__ __attribute__((always_inline)) " + options.name +
-                     "_address\n" + options.name + "_" + std::string(array.reader) +
-                     "_byte(unsigned int y, unsigned int i) {\n";
-  if (!rows_fit_avr(array)) return text + "  return 0;\n}\n";  // the unit's #error stops it
-  const auto parts = avr_parts(layout, array);
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    // Within an array the offset fits 16 bits.
-    const std::string at = "BMP2EPD_" + upper + "_ADDRESS(" + part_name(layout, options, array, p) +
-                           ") + (unsigned int)(y * " + std::to_string(array.row_bytes) + "u + i)";
-    if (p + 1 == parts.size()) {
-      text += "  return " + at + ";\n";
-    } else {
-      const std::string rows = std::to_string(parts[p].end - parts[p].first) + "u";
-      text += "  if (y < " + rows + ") return " + at + ";\n  y -= " + rows + ";\n";
-    }
-  }
-  return text + "}\n";
-}
-
-// The text with each "@KEY@" replaced by its value.
-std::string filled(std::string text,
-                   std::initializer_list<std::pair<std::string, std::string>> values) {
-  for (const auto& [key, value] : values) {
-    for (auto at = text.find(key); at != std::string::npos;
-         at = text.find(key, at + value.size())) {
-      text.replace(at, key.size(), value);
-    }
-  }
-  return text;
-}
-
-// The display libraries read a layout's arrays with near reads, which on AVR reach only the
-// first 64 KiB of flash: the linker puts sections named .progmem.gcc* first, below all else.
-// Each array has a section of its own, so that a firmware linked with --gc-sections keeps only
-// the arrays that it reads.
-constexpr const char* low_flash = R"(#if defined(__AVR__)
-#define BMP2EPD_LOW_FLASH(name) __attribute__((section(".progmem.gcc_bmp2epd_layouts." #name)))
-#else
-#define BMP2EPD_LOW_FLASH(name) PROGMEM
-#endif
-)";
-
-// The decoder, and a stop where it reads another version of the data.
-constexpr const char* unpack_include = R"(
-#include "bmp2epd_unpack.h"
-#if !defined(BMP2EPD_UNPACK_FORMAT) || BMP2EPD_UNPACK_FORMAT != @FORMAT@
-#error "@NAME@: its rows are compressed in format @FORMAT@, which this bmp2epd_unpack.h does not read: use the one of the bmp2epd-layout that wrote them"
-#endif
-)";
 
 // A pixel outside the picture is paper where the checks are on: in a build without NDEBUG.
 constexpr const char* pixel_check = R"(#if !defined(NDEBUG)
   if (x >= @UPPER@_WIDTH_PIXELS || y >= @UPPER@_HEIGHT_PIXELS) return 0;
 #endif
-)";
-
-constexpr const char* avr_reading = R"(#if defined(__AVR__)
-
-#if FLASHEND > 0xFFFF
-/* Far addresses: the arrays may lie beyond the first 64 KiB of flash. */
-typedef uint_farptr_t @NAME@_address;
-#define BMP2EPD_@UPPER@_ADDRESS(array) pgm_get_far_address(array)
-#define BMP2EPD_@UPPER@_READ(address) pgm_read_byte_far(address)
-#define BMP2EPD_@UPPER@_COPY(row, address, size) memcpy_PF((row), (address), (size))
-#else
-typedef uint16_t @NAME@_address;
-#define BMP2EPD_@UPPER@_ADDRESS(array) ((uint16_t)(array))
-#define BMP2EPD_@UPPER@_READ(address) pgm_read_byte(address)
-#define BMP2EPD_@UPPER@_COPY(row, address, size) memcpy_P((row), (const void *)(address), (size))
-#endif
-
 )";
 
 constexpr const char* avr_pixel_readers =
@@ -427,53 +194,9 @@ std::string row_readers(const LibraryLayout& layout, const LayoutOptions& option
   return text;
 }
 
-// Each array's reader keeps where reading in order goes on from: in the caller's cursor, or in
-// the unit's own. Each is one call with the array's description, which the decoder's entries
-// take after the reader's own arguments, so that a reader is a few instructions.
-constexpr const char* packed_row_reader = R"(
-@REENTRANT@ { (void)bmp2epd_read_row_r(cursor, y, row, &@DESCRIPTION@); }
-
-static bmp2epd_cursor @CURSOR@;
-
-@READER@ { (void)bmp2epd_read_row(y, row, &@DESCRIPTION@, &@CURSOR@); }
-)";
-
-// An array kept as it is in a compressed unit has a reader of the caller's cursor too, which it
-// does not need.
-constexpr const char* kept_row_reader = R"(
-@REENTRANT@ {
-  (void)cursor;
-  @NAME@(y, row);
-}
-)";
-
-bool any_packed(const PackedArrays& packed) {
-  return std::any_of(packed.begin(), packed.end(), [](const auto& p) { return p.has_value(); });
-}
-
-std::string packed_row_readers(const LibraryLayout& layout, const LayoutOptions& options,
-                               const UnitOptions& unit, const PackedArrays& packed) {
-  if (!unit.compress) return "";
-  std::string text;
-  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
-    const LayoutArray& array = layout.arrays()[a];
-    if (!packed[a]) {
-      text += filled(kept_row_reader, {{"@REENTRANT@", reentrant_row_reader(options, array)},
-                                       {"@NAME@", row_reader_name(options, array)}});
-      continue;
-    }
-    text +=
-        filled(packed_row_reader, {{"@READER@", row_reader(options, array)},
-                                   {"@REENTRANT@", reentrant_row_reader(options, array)},
-                                   {"@CURSOR@", array_name(options, array) + "_cursor"},
-                                   {"@DESCRIPTION@", description_symbol(options, unit, array)}});
-  }
-  return text;
-}
-
 std::string functions(const LibraryLayout& layout, const LayoutOptions& options,
                       const UnitOptions& unit, const PackedArrays& packed) {
-  std::string text = avr_reading;
+  std::string text(avr_reading_text());
   for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
     if (!packed[a]) text += avr_byte_address(layout, options, layout.arrays()[a]);
   }
@@ -486,46 +209,6 @@ std::string functions(const LibraryLayout& layout, const LayoutOptions& options,
   text += packed_row_readers(layout, options, unit, packed);
   return filled(filled(text, {{"@CHECK@", pixel_check}}),
                 {{"@NAME@", options.name}, {"@UPPER@", upper_case_name(options)}});
-}
-
-// Why an array of a unit with compressed rows is kept as it is.
-std::string why_kept(const LibraryLayout& layout, const LayoutArray& array) {
-  if (layout.height() > compressed_rows_limit) {
-    return "more than the " + std::to_string(compressed_rows_limit) +
-           " rows that compressed data holds";
-  }
-  if (array.row_bytes > compressed_row_bytes_limit) {
-    return "rows of more than the " + std::to_string(compressed_row_bytes_limit) +
-           " bytes that compressed data holds";
-  }
-  if (array_bytes(layout, array) > most_bytes_compressed) {
-    return "more than the " + std::to_string(most_bytes_compressed >> 20) +
-           " MiB that bmp2epd-layout compresses";
-  }
-  if (array_bytes(layout, array) > compressed_records_bytes_limit) {
-    return "compressed data holds at most " + std::to_string(compressed_records_bytes_limit >> 20) +
-           " MiB, and these take more";
-  }
-  return "compressed they take no fewer";
-}
-
-// The rows of each array compressed, where they compress: the others are kept as they are.
-PackedArrays packed_arrays(const LibraryLayout& layout, const UnitOptions& unit) {
-  PackedArrays packed(layout.arrays().size());
-  if (!unit.compress) return packed;
-  for (std::size_t a = 0; a < layout.arrays().size(); ++a) {
-    const std::int64_t row_bytes = layout.arrays()[a].row_bytes;
-    const std::int64_t bytes = array_bytes(layout, layout.arrays()[a]);
-    if (bytes > most_bytes_compressed) continue;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytes));
-    for (std::int64_t y = 0; y < layout.height(); ++y) {
-      layout.make_row(a, y,
-                      std::span(rows).subspan(static_cast<std::size_t>(y * row_bytes),
-                                              static_cast<std::size_t>(row_bytes)));
-    }
-    packed[a] = compress_rows(rows, row_bytes);
-  }
-  return packed;
 }
 
 }  // namespace
@@ -636,10 +319,8 @@ Result<UnitBytes, SystemError> write_unit(std::FILE* out, const LibraryLayout& l
   text->append(
       "#include <string.h>\n\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#elif "
       "!defined(PROGMEM)\n#define PROGMEM\n#endif\n");
-  if (any_packed(packed))
-    text->append(filled(unpack_include, {{"@NAME@", options.name},
-                                         {"@FORMAT@", std::to_string(BMP2EPD_UNPACK_FORMAT)}}));
-  if (options.kind != LayoutKind::planes) text->append(low_flash);
+  if (any_packed(packed)) text->append(unpack_include_text(options));
+  if (options.kind != LayoutKind::planes) text->append(low_flash_text());
   append_arrays(*text, layout, options, unit, packed, std::span(row.get(), row_bytes), set);
   text->append("\n");
   text->append(functions(layout, options, unit, packed));
