@@ -8,6 +8,7 @@
 #include "c_source/reader.h"
 #include "c_source/text_input.h"
 #include "platform/platform.h"
+#include "support/bmp_builder.h"
 #include "support/reference_output.h"
 #include "support/test_files.h"
 
@@ -204,6 +205,36 @@ TEST(CSourceReader, ReadsNumbersCommentsAndBlanksAsACCompilerDoes) {
     EXPECT_EQ(reading->width, 9);
     EXPECT_EQ(reading->height, 2);
     EXPECT_EQ((test::Planes{reading->grey, reading->red}), expected);
+  }
+}
+
+// Each byte of a wide row spelled otherwise, one at a time: a C compiler's reading of the same
+// bytes gives the same planes, and a spelling that is no byte is named, wherever in the row the
+// byte is (the reader takes bmp2epd's own spelling eight bytes at a time).
+TEST(CSourceReader, ReadsEveryByteOfAWideRowWhereverItIsRespelled) {
+  const auto picture = test::asymmetric_picture(72, 3);  // rows of 18 grey bytes
+  const std::string source = test::reference_c_source("wide.bmp", picture);
+  const auto expected = test::reference_planes(picture);
+  const std::size_t first = source.find("{0x") + 1;
+  for (std::size_t unit = 0; unit < 18; ++unit) {
+    const std::size_t at = first + 5 * unit;
+    const std::string byte = source.substr(at, 4);
+    ASSERT_EQ(byte.substr(0, 2), "0x");
+    const int value = std::stoi(byte.substr(2), nullptr, 16);
+    SCOPED_TRACE("byte " + std::to_string(unit) + ", " + byte);
+    for (const std::string& spelling : {"0X" + byte.substr(2), std::to_string(value), byte + " ",
+                                        "0x0" + byte.substr(2), byte + "u"}) {
+      std::string text = source;
+      text.replace(at, 4, spelling);
+      const auto reading = bmp2epd::read_c_source(text);
+      ASSERT_TRUE(reading) << spelling << ": " << reading.error().message;
+      EXPECT_EQ((test::Planes{reading->grey, reading->red}), expected) << spelling;
+    }
+    std::string text = source;
+    text.replace(at, 4, "0xG" + byte.substr(3));
+    const auto reading = bmp2epd::read_c_source(text);
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.error().message, "\"0xG" + byte.substr(3) + "\" in Grey_2BPP is not a byte");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace bmp2epd {
 
@@ -54,6 +56,52 @@ constexpr std::array<std::int16_t, 65536> make_hex_pairs() {
   return pairs;
 }
 constexpr auto hex_pairs = make_hex_pairs();
+
+// The bytes that bmp2epd writes come as units "0xHH,", eight of them in 40 characters, or five
+// 64-bit words: the characters "0x" and "," of all eight are checked at once in each word,
+// through a mask of where they are, on a machine that stores words little end first.
+constexpr std::size_t hex_unit = 5;
+constexpr std::size_t units_a_block = 8;
+constexpr std::size_t words_a_block = hex_unit * units_a_block / 8;
+struct BlockPattern {
+  std::array<std::uint64_t, words_a_block> mask{};
+  std::array<std::uint64_t, words_a_block> value{};
+};
+constexpr BlockPattern make_block_pattern() {
+  BlockPattern pattern;
+  for (std::size_t at = 0; at < hex_unit * units_a_block; ++at) {
+    const std::size_t in_unit = at % hex_unit;
+    if (in_unit == 2 || in_unit == 3) continue;  // the digits, which the table checks
+    const char fixed = in_unit == 0 ? '0' : in_unit == 1 ? 'x' : ',';
+    const std::size_t shift = 8 * (at % 8);
+    pattern.mask[at / 8] |= std::uint64_t{0xFF} << shift;
+    pattern.value[at / 8] |= static_cast<std::uint64_t>(static_cast<unsigned char>(fixed)) << shift;
+  }
+  return pattern;
+}
+constexpr BlockPattern block_pattern = make_block_pattern();
+
+// Whether the 40 characters at p are eight units, their bytes in out where they are.
+bool take_block(const char* p, std::uint8_t* out) {
+  std::uint64_t differ = 0;
+  for (std::size_t w = 0; w < words_a_block; ++w) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + 8 * w, sizeof word);
+    differ |= (word & block_pattern.mask[w]) ^ block_pattern.value[w];
+  }
+  int negative = 0;
+  std::array<std::int16_t, units_a_block> values{};
+  for (std::size_t u = 0; u < units_a_block; ++u) {
+    const char* q = p + hex_unit * u;
+    const auto digits = static_cast<std::size_t>(static_cast<unsigned char>(q[2]) |
+                                                 static_cast<unsigned char>(q[3]) << 8);
+    values[u] = hex_pairs[digits];
+    negative |= values[u];
+  }
+  if (differ != 0 || negative < 0) return false;
+  for (std::size_t u = 0; u < units_a_block; ++u) out[u] = static_cast<std::uint8_t>(values[u]);
+  return true;
+}
 
 // How long the token that starts the text is, given its first byte's kind: a name runs over name
 // characters; a number over those, dots, and a sign after an exponent's e, E, p or P.
@@ -262,7 +310,14 @@ std::size_t CLexer::take_hex_bytes(std::size_t max_bytes, std::vector<std::uint8
     bytes.resize(start + units);
     std::uint8_t* out = bytes.data() + start;
     std::size_t i = 0;
-    for (const char* p = text.data(); i < units; ++i, p += unit) {
+    const char* p = text.data();
+    if constexpr (std::endian::native == std::endian::little) {
+      while (i + units_a_block <= units && take_block(p, out + i)) {
+        i += units_a_block;
+        p += units_a_block * unit;
+      }
+    }
+    for (; i < units; ++i, p += unit) {
       const auto digits = static_cast<std::size_t>(static_cast<unsigned char>(p[2]) |
                                                    static_cast<unsigned char>(p[3]) << 8);
       const std::int16_t value = hex_pairs[digits];
