@@ -433,7 +433,7 @@ void Encoder::write_tokens(std::int64_t y, const std::vector<Token>& tokens, boo
     const Source& source = this->source(i);
     if (source.end_x - source.x < 2) continue;
     const auto key = static_cast<std::size_t>(bytes[static_cast<std::size_t>(source.x)] << 8 |
-                                              bytes[static_cast<std::size_t>(source.x + 1)]);
+                                              bytes[static_cast<std::size_t>(source.x) + 1]);
     by_first_bytes_[key].push_back(static_cast<std::uint32_t>(i));
   }
 }
