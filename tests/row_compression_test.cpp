@@ -182,7 +182,7 @@ struct LongPicture {
   Bytes rows;
 };
 std::vector<LongPicture> long_pictures() {
-  Bytes slow_change(100 * 480, 0x00);
+  Bytes slow_change(std::size_t{100} * 480, 0x00);
   for (std::size_t y = 400; y < 480; ++y) {
     std::copy_n(slow_change.begin() + static_cast<std::ptrdiff_t>((y - 1) * 100), 100,
                 slow_change.begin() + static_cast<std::ptrdiff_t>(y * 100));
@@ -239,13 +239,13 @@ TEST(RowCompression, ReadingAnyRowReadsABoundedPartOfTheData) {
 }
 
 TEST(RowCompression, PaperShrinksToAFewBytesAndNoiseIsNotCompressed) {
-  const Bytes paper(100 * 480, 0x00);
+  const Bytes paper(std::size_t{100} * 480, 0x00);
   const auto data = compress_rows(paper, 100);
   ASSERT_TRUE(data);
   EXPECT_LT(data->size(), 40U);
   expect_rows_read_back(paper, 100, *data);
 
-  Bytes noise(100 * 480);
+  Bytes noise(std::size_t{100} * 480);
   std::mt19937 random(3);
   for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
   EXPECT_FALSE(compress_rows(noise, 100)) << "noise would grow";
@@ -330,7 +330,7 @@ TEST(RowCompression, ACopyBeforeTheRecordsIsRefused) {
 }
 
 TEST(RowCompression, DataOfAnotherVersionIsRefusedAsZeros) {
-  const Bytes rows(8 * 5, 0x55);
+  const Bytes rows(std::size_t{8} * 5, 0x55);
   auto data = compress_rows(rows, 8);
   ASSERT_TRUE(data);
   ASSERT_EQ((*data)[0], BMP2EPD_FORMAT_MARK);
