@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "planes/plane_layout.h"
+#include "planes/turning.h"
 
 namespace bmp2epd {
 
@@ -59,17 +60,9 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
 }
 
 PlanePixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
-  const std::int64_t w = planes_.width;
-  const std::int64_t h = planes_.height;
-  std::int64_t sx = x;
-  std::int64_t sy = y;
-  switch (options_.rotate) {
-    case 90: sx = y, sy = h - 1 - x; break;  // clockwise: the left column becomes the top row
-    case 180: sx = w - 1 - x, sy = h - 1 - y; break;
-    case 270: sx = w - 1 - y, sy = x; break;
-    default: break;
-  }
-  return planes_.pixel(sx, sy);
+  const PixelPlace from =
+      place_before_turning(x, y, planes_.width, planes_.height, options_.rotate);
+  return planes_.pixel(from.x, from.y);
 }
 
 unsigned LibraryLayout::paper(std::size_t a) const {

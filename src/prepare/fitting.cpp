@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "planes/turning.h"
 #include "prepare/colour_space.h"
 
 namespace bmp2epd {
@@ -232,17 +233,10 @@ Picture turned(Picture picture, int degrees, bool mirrored) {
   out.rgba.resize(picture.rgba.size());
   for (std::int64_t y = 0; y < out.height; ++y) {
     for (std::int64_t x = 0; x < out.width; ++x) {
-      std::int64_t sx = x;
-      std::int64_t sy = y;
-      switch (degrees) {
-        case 90: sx = y, sy = h - 1 - x; break;  // the left column becomes the top row
-        case 180: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 270: sx = w - 1 - y, sy = x; break;
-        default: break;
-      }
-      if (mirrored) sx = w - 1 - sx;
-      std::memcpy(&out.rgba[pixel_index(x, y, out.width)], &picture.rgba[pixel_index(sx, sy, w)],
-                  rgba_channels);
+      PixelPlace from = place_before_turning(x, y, w, h, degrees);
+      if (mirrored) from.x = w - 1 - from.x;
+      std::memcpy(&out.rgba[pixel_index(x, y, out.width)],
+                  &picture.rgba[pixel_index(from.x, from.y, w)], rgba_channels);
     }
   }
   return out;
