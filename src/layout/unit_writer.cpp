@@ -126,6 +126,9 @@ constexpr const char* pixel_check = R"(#if !defined(NDEBUG)
 #endif
 )";
 
+// The planes' pixel readers for the firmware: planes/plane_layout.h's byte and bit order
+// (the leftmost pixel in the most significant bits) written again as C, which the firmware
+// compiles without this project; the tests read every pixel back through them.
 constexpr const char* avr_pixel_readers =
     R"(/* The pixel's bits moved to the top by constant shifts, which an AVR makes in a cycle or
    two. */
