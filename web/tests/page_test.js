@@ -72,6 +72,8 @@ function png(width, height, pixel) {
 
 // The pictures: the badge, the landscape, a logo with transparency, and a file that is none.
 const pictures = path.join(work, 'pictures');
+const screens = path.join(work, 'screens');
+fs.mkdirSync(screens, { recursive: true });
 fs.mkdirSync(pictures, { recursive: true });
 fs.copyFileSync(path.join(source_dir, 'examples', 'badge.bmp'), path.join(pictures, 'badge.bmp'));
 fs.copyFileSync(path.join(source_dir, 'examples', 'landscape.png'),
@@ -260,6 +262,8 @@ async function download(page, folder) {
       }
     }
     console.log(what + ': ' + names.length + ' files, each the programs\' own');
+    // What a person sees of each case, kept for a look.
+    await page.screenshot({ path: path.join(screens, `case-${i + 1}.png`), fullPage: true });
     await page.close();
   }
 
@@ -334,6 +338,7 @@ async function download(page, folder) {
     await reach.setViewport({ width, height });
     const wide = await reach.evaluate(() => document.documentElement.scrollWidth);
     if (wide > width) fail(`at ${width} pixels wide the page is ${wide} wide`);
+    await reach.screenshot({ path: path.join(screens, `at-${width}-pixels.png`), fullPage: true });
   }
   console.log(`every control is named and reached by Tab (${controls.length}); the page fits ` +
     '360 pixels and 200 % zoom');
