@@ -3,8 +3,8 @@
 #   cmake -S . -B build-arm --toolchain <this file> -DARM_CPU=cortex-m4
 # ARM_CPU is the core as -mcpu names it (cortex-m3 by default); ARM_FLAGS adds what the chip
 # needs besides, such as "-mfloat-abi=hard -mfpu=fpv4-sp-d16". The start-up code, the linker
-# script (-T) and the system calls (--specs=nano.specs, --specs=nosys.specs, ...) are the
-# firmware's own, given in its CMakeLists.txt.
+# script (-T) and the choice of newlib's small C library and its stubs of the system calls are
+# the firmware's own, given in its CMakeLists.txt.
 # The build host's programs are found on the PATH (bmp2epd among them), and packages both on the
 # host (bmp2epd's) and in any CMAKE_FIND_ROOT_PATH; libraries and headers only in the latter.
 set(CMAKE_SYSTEM_NAME Generic)
