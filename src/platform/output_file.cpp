@@ -1,6 +1,7 @@
 // What both systems share of replacing an output: the object's lifetime and the flush.
 #include "platform/output_file.h"
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <utility>
@@ -71,8 +72,7 @@ bool same_bytes(const NativeChar* a, const NativeChar* b) {
   while (true) {
     const auto got = read_up_to(first->get(), std::span(one.data(), one.size()));
     const auto got_other = read_up_to(second->get(), std::span(other.data(), other.size()));
-    if (!got || !got_other || *got != *got_other ||
-        one.compare(0, *got, other, 0, *got) != 0) {
+    if (!got || !got_other || *got != *got_other || one.compare(0, *got, other, 0, *got) != 0) {
       return false;
     }
     if (*got < one.size()) return true;
@@ -130,6 +130,21 @@ Result<bool, SystemError> replace_if_changed(const NativeChar* path, std::string
   }
   if (auto committed = output->commit(); !committed) return committed.error();
   return true;
+}
+
+bool same_path(const NativeChar* a, const NativeChar* b) {
+  if (same_file(a, b)) return true;
+  // Absolute first: weakly_canonical may leave a relative path to a file that does not exist as
+  // it is.
+  std::error_code error;
+  const auto resolved = [&](const NativeChar* path) {
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? absolute : std::filesystem::weakly_canonical(absolute, error).lexically_normal();
+  };
+  const auto first = resolved(a);
+  if (error) return false;
+  const auto second = resolved(b);
+  return !error && names_one_path(first, second);
 }
 
 }  // namespace bmp2epd

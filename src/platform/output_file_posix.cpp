@@ -12,12 +12,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/output_file.h"
-
-#include <filesystem>
 #include "platform/output_file_system.h"
 #include "platform/system_call.h"
 
@@ -303,19 +302,8 @@ bool same_file(const NativeChar* a, const NativeChar* b) {
          first.st_ino == second.st_ino;
 }
 
-bool same_path(const NativeChar* a, const NativeChar* b) {
-  if (same_file(a, b)) return true;
-  // Absolute first: weakly_canonical may leave a relative path to a file that does not exist as
-  // it is.
-  std::error_code error;
-  const auto resolved = [&](const NativeChar* path) {
-    auto absolute = std::filesystem::absolute(path, error);
-    return error ? absolute : std::filesystem::weakly_canonical(absolute, error).lexically_normal();
-  };
-  const auto first = resolved(a);
-  if (error) return false;
-  const auto second = resolved(b);
-  return !error && first == second;
+bool names_one_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return a == b;
 }
 
 }  // namespace bmp2epd

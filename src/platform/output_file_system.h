@@ -1,6 +1,8 @@
 // What output_file.cpp asks of each system's half (output_file_posix.cpp, output_file_win32.cpp).
 #pragma once
 
+#include <filesystem>
+
 #include "platform/platform.h"
 
 namespace bmp2epd {
@@ -17,5 +19,8 @@ Status<SystemError> put_in_place(const NativeString& temporary, const NativeStri
 
 // Holds those signals for the rest of the run, as put_in_place does.
 void hold_ending_signals();
+
+// Whether two absolute, resolved paths are one path on this system's file systems.
+bool names_one_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace bmp2epd

@@ -7,12 +7,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/output_file.h"
-
-#include <filesystem>
 #include "platform/output_file_system.h"
 
 namespace bmp2epd {
@@ -172,21 +171,9 @@ bool same_file(const NativeChar* a, const NativeChar* b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
-bool same_path(const NativeChar* a, const NativeChar* b) {
-  if (same_file(a, b)) return true;
-  // Absolute first: weakly_canonical may leave a relative path to a file that does not exist as
-  // it is.
-  std::error_code error;
-  const auto resolved = [&](const NativeChar* path) {
-    auto absolute = std::filesystem::absolute(path, error);
-    return error ? absolute : std::filesystem::weakly_canonical(absolute, error).lexically_normal();
-  };
-  const auto first = resolved(a);
-  if (error) return false;
-  const auto second = resolved(b);
-  if (error) return false;
-  // Windows' file systems take names without their case.
-  return CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1, TRUE) == CSTR_EQUAL;
+// Windows' file systems take names without their case.
+bool names_one_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace bmp2epd
