@@ -92,6 +92,20 @@ Picture box_averaged(const Picture& picture, std::int64_t across, std::int64_t d
   return out;
 }
 
+// The whole pixels [first, end) of a side of size pixels that [from, to] reaches, with reach
+// pixels more each way: at least one.
+struct PixelSpan {
+  std::int64_t first;
+  std::int64_t end;
+};
+PixelSpan pixels_reached(double from, double to, double reach, std::int64_t size) {
+  const auto first =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(from - reach)), 0, size - 1);
+  const auto end =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(to + reach)), first + 1, size);
+  return {first, end};
+}
+
 // Scales the region of the picture into out at (left, top), width x height pixels, a tile at a
 // time, each from the part of the picture that its filter reaches. Colours are mixed in linear
 // light, weighted by their alpha, so that no dark fringe grows around a transparent edge.
@@ -108,18 +122,12 @@ void scale_into(const Picture& picture, Region from, Picture& out, std::int64_t 
     const std::int64_t tile_height = std::min(tile_height_most, height - tile_top);
     const double v0 = from.top + static_cast<double>(tile_top) * down;
     const double v1 = from.top + static_cast<double>(tile_top + tile_height) * down;
-    const auto first_row = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(std::floor(v0 - reach_down)), 0, picture.height - 1);
-    const auto end_row = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(std::ceil(v1 + reach_down)), first_row + 1, picture.height);
+    const auto [first_row, end_row] = pixels_reached(v0, v1, reach_down, picture.height);
     for (std::int64_t tile_left = 0; tile_left < width; tile_left += tile_width_most) {
       const std::int64_t tile_width = std::min(tile_width_most, width - tile_left);
       const double u0 = from.left + static_cast<double>(tile_left) * across;
       const double u1 = from.left + static_cast<double>(tile_left + tile_width) * across;
-      const auto first_column = std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(std::floor(u0 - reach_across)), 0, picture.width - 1);
-      const auto end_column = std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(std::ceil(u1 + reach_across)), first_column + 1, picture.width);
+      const auto [first_column, end_column] = pixels_reached(u0, u1, reach_across, picture.width);
       const auto part_width = static_cast<double>(end_column - first_column);
       const auto part_height = static_cast<double>(end_row - first_row);
       const int scaled = stbir_resize_region(
@@ -171,15 +179,10 @@ void stretch_into(const Picture& picture, Region from, Picture& out, std::int64_
   };
   const std::int64_t factor_across = factor_of(across);
   const std::int64_t factor_down = factor_of(down);
-  constexpr std::int64_t reach = 3;
-  const auto first_column = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::floor(from.left)) - reach, 0, picture.width - 1);
-  const auto end_column = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::ceil(from.right)) + reach, first_column + 1, picture.width);
-  const auto first_row = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::floor(from.top)) - reach, 0, picture.height - 1);
-  const auto end_row = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::ceil(from.bottom)) + reach, first_row + 1, picture.height);
+  constexpr double reach = 3;
+  const auto [first_column, end_column] =
+      pixels_reached(from.left, from.right, reach, picture.width);
+  const auto [first_row, end_row] = pixels_reached(from.top, from.bottom, reach, picture.height);
   const Picture part = cropped(picture, first_column, first_row, end_column, end_row);
   Picture larger = blank(part.width * factor_across, part.height * factor_down);
   scale_into(part, {0, 0, static_cast<double>(part.width), static_cast<double>(part.height)},
