@@ -301,6 +301,18 @@ std::string failure_reason(Format format) {
 // Why the decoder takes the file's header for no picture that it reads. Asking for the size
 // tries every format and keeps the last one's reason; decoding stops at the same header, in the
 // one format that the file's mark names, and says why.
+// Why a picture of the size that its header gives is not decoded, if it is not.
+std::optional<PictureFault> size_fault(int width, int height) {
+  if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
+  if (std::int64_t{width} * height > most_picture_pixels) {
+    PictureFault f = fault(PictureFault::Reason::too_large);
+    f.width = width;
+    f.height = height;
+    return f;
+  }
+  return std::nullopt;
+}
+
 PictureFault header_fault(std::span<const std::uint8_t> bytes, Format format) {
   int width = 0;
   int height = 0;
@@ -327,13 +339,7 @@ Result<Picture, PictureFault> decode_padded(std::span<const std::uint8_t> padded
   if (stbi_info_from_memory(padded.data(), length, &width, &height, &channels) == 0) {
     return header_fault(padded, format);
   }
-  if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
-  if (std::int64_t{width} * height > most_picture_pixels) {
-    PictureFault f = fault(PictureFault::Reason::too_large);
-    f.width = width;
-    f.height = height;
-    return f;
-  }
+  if (auto refused = size_fault(width, height)) return *refused;
   const std::unique_ptr<stbi_uc, StbFree> pixels(
       stbi_load_from_memory(padded.data(), length, &width, &height, &channels, file_channels));
   if (!pixels) return fault(PictureFault::Reason::damaged, failure_reason(format));
@@ -533,13 +539,7 @@ Result<Picture, PictureFault> read_picture(const NativeChar* path) {
     const auto head = reader.read_so_far();
     if (!known) return header_fault(head, format_of(head));
   }
-  if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
-  if (std::int64_t{width} * height > most_picture_pixels) {
-    PictureFault f = fault(PictureFault::Reason::too_large);
-    f.width = width;
-    f.height = height;
-    return f;
-  }
+  if (auto refused = size_fault(width, height)) return *refused;
   // No format read here holds more than 8 bytes a pixel, but for what a file holds besides.
   const std::uint64_t most_bytes =
       std::min(most_picture_file_bytes,
