@@ -436,13 +436,13 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
   const Refusal refusals[] = {
       {{}, "Error: LAYOUT is required"},
       {{"bwr", p}, "Error: OUT is required"},
-      {{"rgb", p, o}, "Error: LAYOUT: rgb not in {planes,bwr,bw,grey4}"},
+      {{"rgb", p, o}, "Error: LAYOUT: rgb is not planes, bwr, bw or grey4"},
       {{"--rotate", "45", "bwr", p, o}, "Error: --rotate: 45 is not 0, 90, 180 or 270"},
       {{"--rotate", "0x5a", "bwr", p, o}, "Error: --rotate: 0x5a is not 0, 90, 180 or 270"},
       {{"--rotate", "090", "bwr", p, o}, "Error: --rotate: 090 is not 0, 90, 180 or 270"},
       {{"--ink", "2", "bwr", p, o}, "Error: --ink: 2 is not 0 or 1"},
       {{"--ink", "-0", "bwr", p, o}, "Error: --ink: -0 is not 0 or 1"},
-      {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey not in {checker,white,black}"},
+      {{"--mid", "grey", "bwr", p, o}, "Error: --mid: grey is not checker, white or black"},
       {{"--pad", "0", "grey4", p, o}, "Error: --pad: 0 is not a whole number from 1 to 65536"},
       {{"--pad", "020", "grey4", p, o}, "Error: --pad: 020 is not a whole number from 1 to 65536"},
       {{"--pad", "65537", "grey4", p, o},
@@ -474,7 +474,25 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
     EXPECT_EQ(run.output, platform_text(refusal.line + "\n" + layout_usage()));
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(out));
+    // Checking the options gives the same verdict.
+    args.insert(args.begin(), "--check");
+    const auto check = run_program(layout_program_name(), args);
+    EXPECT_EQ(check.output, run.output);
+    EXPECT_EQ(check.status, 1);
   }
+}
+
+// A build system checks a picture's options when it is set up, before any planes exist.
+TEST_F(Layout, CheckingRightOptionsReadsAndWritesNoFile) {
+  const fs::path header = dir / "logo.h";
+  const auto check =
+      run_program(layout_program_name(),
+                  {"--check", "--ink", "0", "--pad", "8", "--header", header, "--compress",
+                   "--name", "logo", "--size", "296x128", "bw", dir / "absent.c", out});
+  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(header));
 }
 
 TEST_F(Layout, HelpAndVersionEndWell) {

@@ -397,8 +397,8 @@ TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
   const Refusal refusals[] = {
       {{}, "PICTURE is required"},
       {{p}, "OUT is required"},
-      {{"--for", "rgb", p, o}, "--for: rgb not in {planes,bwr,bw,grey4}"},
-      {{"--dither", "ordered", p, o}, "--dither: ordered not in {none,floyd-steinberg,atkinson}"},
+      {{"--for", "rgb", p, o}, "--for: rgb is not planes, bwr, bw or grey4"},
+      {{"--dither", "ordered", p, o}, "--dither: ordered is not none, floyd-steinberg or atkinson"},
       {{"--rotate", "45", p, o}, "--rotate: 45 is not 0, 90, 180 or 270"},
       {{"--rotate", "090", p, o}, "--rotate: 090 is not 0, 90, 180 or 270"},
       {{"--size", "296", p, o}, "--size: 296 is not WIDTHxHEIGHT, such as 296x128"},
@@ -425,12 +425,29 @@ TEST_F(PrepareTool, AWrongOptionOrValueIsOneLine) {
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.line);
-    const auto run = run_prepare(std::vector<fs::path>(refusal.args.begin(), refusal.args.end()));
+    std::vector<fs::path> args(refusal.args.begin(), refusal.args.end());
+    const auto run = run_prepare(args);
     EXPECT_EQ(run.output,
               platform_text("Error: " + refusal.line + " (--help shows the options)\n"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(out), "the last good picture");
+    // Checking the options gives the same verdict.
+    args.insert(args.begin(), "--check");
+    const auto check = run_prepare(args);
+    EXPECT_EQ(check.output, run.output);
+    EXPECT_EQ(check.status, 1);
   }
+}
+
+// A build system checks a picture's options when it is set up, before the picture is read.
+TEST_F(PrepareTool, CheckingRightOptionsReadsAndWritesNoFile) {
+  const fs::path made = dir.path() / "made.bmp";
+  const auto check = run_prepare({"--check", "--size", "296x128", "--contain", "--rotate", "90",
+                                  "--for", "bw", "--palette", "white=#e8e4d8,black=#262626",
+                                  "--dither", "atkinson", dir.path() / "absent.png", made});
+  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_FALSE(fs::exists(made));
 }
 
 std::vector<std::uint8_t> bytes_of(const fs::path& path) {

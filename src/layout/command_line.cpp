@@ -129,9 +129,11 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   std::string header;
   std::string size;
   std::string link_prefix;
+  // The values of LAYOUT, --mid and --red are checked with the other options, in words of this
+  // program's own, which a build system shows for its own options too.
   app.add_option("LAYOUT", settings.layout, layout_choices())
       ->required()
-      ->check(CLI::IsMember(layout_names()));
+      ->type_name(choices_type(layout_names()));
   app.add_option("PLANES", settings.planes, "C source written by bmp2epd")->required();
   app.add_option("OUT", settings.out,
                  "the C source to write: with --header, the unit that defines the arrays and "
@@ -160,11 +162,11 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
   auto* mid_option = app.add_option("--mid", mid,
                                     "mid grey on a 1-bit plane: checker (ink where "
                                     "x + y is odd), white or black")
-                         ->check(CLI::IsMember({"checker", "white", "black"}));
+                         ->type_name(choices_type({"checker", "white", "black"}));
   app.add_option("--red", settings.red,
                  "red without a red plane: black (bw's default) or white, or for grey4 "
                  "dark-grey (its default)")
-      ->check(CLI::IsMember({"black", "dark-grey", "white"}));
+      ->type_name(choices_type({"black", "dark-grey", "white"}));
   auto* ink_option =
       app.add_option("--ink", ink, "the bit of ink on a 1-bit plane: 1 (the default) or 0");
   app.add_option("--rotate", settings.rotate,
@@ -173,6 +175,9 @@ CommandLine read_command_line(std::span<const NativeChar* const> args) {
       app.add_option("--pad", pad,
                      "pads each row with paper to a multiple of N pixels, up to 65536")
           ->type_name("N");
+  app.add_flag("--check", settings.check_only,
+               "checks the options and exits, reading and writing no file: a build system asks "
+               "it before it runs the conversion");
 
   if (auto stop = parse_command_line(app, args)) {
     CommandLine command;
@@ -291,6 +296,7 @@ CommandLine layout_command_of(const LayoutSettings& settings) {
     if (!parsed_size) return refused("--size: " + *settings.size + " " + parsed_size.error());
     command.size = *parsed_size;
   }
+  command.check_only = settings.check_only;
   return command;
 }
 

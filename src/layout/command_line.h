@@ -21,6 +21,7 @@ struct CommandLine {
   std::optional<PanelSize> size;  // the size that the planes must have, where given
   NativeString planes;
   NativeString out;
+  bool check_only = false;  // --check: the options are right, and nothing is to be done
 };
 
 // What a run is given, each as its text, before it is checked: by the command line, or by the
@@ -40,14 +41,15 @@ struct LayoutSettings {
   std::optional<std::string> link_prefix;
   bool compress = false;
   std::optional<std::string> size;
+  bool check_only = false;
 };
 
 // The settings checked: the command to run, or the line that refuses them.
 CommandLine layout_command_of(const LayoutSettings& settings);
 
 // The arguments after the program name: options (--name, --mid, --red, --ink, --rotate, --pad,
-// --header, --include, --link-prefix, --compress, --size, --help, --version) and LAYOUT, PLANES
-// and OUT.
+// --header, --include, --link-prefix, --compress, --size, --check, --help, --version) and LAYOUT,
+// PLANES and OUT.
 CommandLine read_command_line(std::span<const NativeChar* const> args);
 
 // A C identifier made of a file name without its extension: every other character becomes "_",

@@ -160,6 +160,7 @@ int run_layout(std::span<const NativeChar* const> args, std::FILE* console_file,
         return exit_failure;
       case CommandLine::Action::run: break;
     }
+    if (command.check_only) return exit_success;
     return write_picture(command, console, set);
   } catch (const std::bad_alloc&) {
     console.out_of_memory();

@@ -28,7 +28,8 @@ std::optional<std::string> misread_option(const CLI::App& app,
     }
     const bool repeats = option->get_items_expected_max() >= CLI::detail::expected_max_vector_size;
     if (!repeats && !given.insert(option).second) return name + " is given twice";
-    if (option->get_type_size_max() > 0 && equals == std::string::npos) ++i;
+    // A flag takes no value: the word after it is read for itself.
+    if (option->get_items_expected_max() > 0 && equals == std::string::npos) ++i;
   }
   return std::nullopt;
 }
@@ -38,6 +39,12 @@ std::optional<std::string> misread_option(const CLI::App& app,
 void set_up_app(CLI::App& app) {
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", version_line(app));
+}
+
+std::string choices_type(const std::vector<std::string>& choices) {
+  std::string text = "TEXT:{";
+  for (const auto& choice : choices) text += (&choice == choices.data() ? "" : ",") + choice;
+  return text + "}";
 }
 
 std::optional<CommandStop> parse_command_line(CLI::App& app,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -31,6 +32,10 @@ struct CommandStop {
 // Sets the app up as both programs want it: options spelled the POSIX way on every system, and
 // --version, which prints "<the app's name> <version>".
 void set_up_app(CLI::App& app);
+
+// How the help shows an option of a few values: "TEXT:{a,b,c}". The program checks the value
+// itself, so that a wrong one is refused in its words.
+std::string choices_type(const std::vector<std::string>& choices);
 
 // Parses the arguments after the program name into the app's options. Nothing where the
 // program is to run; else what it prints instead.

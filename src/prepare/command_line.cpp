@@ -62,7 +62,7 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
                  "the panel's colours: planes (white, mid grey, black and red; the default), "
                  "bwr (white, black, red), bw (white, black) or grey4 (white, light grey, "
                  "dark grey, black)")
-      ->check(CLI::IsMember(layout_names()));
+      ->type_name(choices_type(layout_names()));
   auto* palette_option = app.add_option(
       "--palette", palette,
       "the colours that the panel really shows, as measured, for dithering to aim at: every "
@@ -71,7 +71,10 @@ PrepareCommand read_prepare_command(std::span<const NativeChar* const> args) {
   app.add_option("--dither", settings.dither,
                  "none (each pixel its nearest colour; the default), floyd-steinberg or "
                  "atkinson")
-      ->check(CLI::IsMember(dither_names()));
+      ->type_name(choices_type(dither_names()));
+  app.add_flag("--check", settings.check_only,
+               "checks the options and exits, reading and writing no file: a build system asks "
+               "it before it runs the preparation");
 
   if (auto stop = parse_command_line(app, args)) {
     PrepareCommand command;
@@ -125,6 +128,7 @@ PrepareCommand prepare_command_of(const PrepareSettings& settings) {
   command.out = utf8_to_native(settings.out);
   if (settings.picture.empty()) return refused("PICTURE: the path is empty");
   if (settings.out.empty()) return refused("OUT: the path is empty");
+  command.check_only = settings.check_only;
   return command;
 }
 

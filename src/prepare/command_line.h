@@ -29,6 +29,7 @@ struct PrepareCommand {
   PrepareOptions options;
   NativeString picture;
   NativeString out;
+  bool check_only = false;  // --check: the options are right, and nothing is to be done
 };
 
 // What a run is given, each as its text, before it is checked: by the command line, or by the
@@ -42,10 +43,11 @@ struct PrepareSettings {
   std::string panel = "planes";
   std::optional<std::string> palette;
   std::string dither = "none";
+  bool check_only = false;
 };
 
 // The arguments after the program name: options (--size, --contain, --rotate, --for, --palette,
-// --dither, --help, --version) and PICTURE and OUT.
+// --dither, --check, --help, --version) and PICTURE and OUT.
 PrepareCommand read_prepare_command(std::span<const NativeChar* const> args);
 
 // The settings checked: the command to run, or the line that refuses them.

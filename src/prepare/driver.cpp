@@ -111,6 +111,7 @@ int run_prepare(std::span<const NativeChar* const> args, std::FILE* console_file
       case PrepareCommand::Action::refused: console.refused(command.text); return exit_failure;
       case PrepareCommand::Action::run: break;
     }
+    if (command.check_only) return exit_success;
     return prepare_picture(command, console);
   } catch (const std::bad_alloc&) {
     console.out_of_memory();
