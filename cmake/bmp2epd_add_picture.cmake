@@ -31,7 +31,10 @@
 # Each conversion says what each unit takes in flash.
 # The tools are the imported executables bmp2epd::bmp2epd, bmp2epd::bmp2epd-preview,
 # bmp2epd::bmp2epd-layout and bmp2epd::bmp2epd-prepare: from the installed package, or the ones
-# that a source tree of bmp2epd builds. This file only runs them: what they write is theirs.
+# that a source tree of bmp2epd builds. This file only runs them: what they write is theirs, and
+# so is what they take. Configuring asks the installed tools with --check whether they take the
+# options, and a wrong one stops it with the tool's verdict in this function's keywords; the
+# tools of a source tree, which are not built yet, refuse it when the build runs them.
 
 # The function keeps the policies of this file, whatever its caller's: it was written for these.
 cmake_policy(PUSH)
@@ -45,21 +48,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/bmp2epd_picture_kind.cmake")
 macro(_bmp2epd_rules)
   # File systems take 255 bytes a file name.
   set(_bmp2epd_longest_file_name 255)
-  # The headers of the C library, which a picture's header of the same name would hide from every
-  # file that includes it: <string.h> is found in the picture's folder first where a compiler has
-  # no quote-only include folders.
-  set(_bmp2epd_c_library_headers assert complex ctype errno fenv float inttypes iso646 limits
-      locale math setjmp signal stdalign stdarg stdatomic stdbool stddef stdint stdio stdlib
-      stdnoreturn string tgmath threads time uchar wchar wctype)
-
-  # A palette's shape: colours by name, each "=#" and hex digits.
-  set(_bmp2epd_palette_pattern "^[a-z-]+=#[0-9A-Fa-f]+(,[a-z-]+=#[0-9A-Fa-f]+)*$")
-  set(_bmp2epd_palette_words
-      "<colour>=#rrggbb,..., such as white=#e8e4d8,black=#262626,red=#b4302c")
-  # The most pixels that bmp2epd-prepare makes a picture of.
-  set(_bmp2epd_most_pixels 33554432)
-  # bmp2epd-prepare's ways of dithering.
-  set(_bmp2epd_dither_methods none floyd-steinberg atkinson)
 endmacro()
 
 # ON or OFF for a CMake boolean of any usual spelling (ON, YES, TRUE, Y, 1 and their opposites, in
@@ -116,35 +104,84 @@ function(_bmp2epd_take_name call target name what)
   set_property(TARGET "${target}" APPEND PROPERTY BMP2EPD_NAME_OWNERS "${what}")
 endfunction()
 
-# The values that a layout's options may take, and which layouts take them.
-function(_bmp2epd_check_layout call kind option value)
-  if(option STREQUAL "INK")
-    set(allowed "^(0|1)$" "0 or 1")
-    set(takers bwr bw)
-  elseif(option STREQUAL "MID")
-    set(allowed "^(checker|white|black)$" "checker, white or black")
-    set(takers bwr bw)
-  elseif(option STREQUAL "RED")
-    set(allowed "^(black|white)$" "black or white")
-    if(kind STREQUAL "grey4")
-      set(allowed "^(black|dark-grey|white)$" "black, dark-grey or white")
+# The path of a tool that can be run while configuring: an installed one, or one of a build
+# folder that exports its tools; empty for one that a source tree of bmp2epd builds, which does
+# not exist yet. That tool checks the options when it runs, in its own words.
+function(_bmp2epd_runnable tool result)
+  set(path "")
+  get_target_property(imported bmp2epd::${tool} IMPORTED)
+  if(imported)
+    get_target_property(path bmp2epd::${tool} LOCATION)
+    if(NOT path OR NOT EXISTS "${path}")
+      set(path "")
     endif()
-    set(takers bw grey4)
-  elseif(option STREQUAL "PALETTE")
-    set(allowed "${_bmp2epd_palette_pattern}" "${_bmp2epd_palette_words}")
-    set(takers bwr bw grey4)
-  else()
-    set(allowed "^[1-9][0-9]?[0-9]?[0-9]?[0-9]?$" "a whole number from 1 to 65536")
-    set(takers bwr bw grey4)
   endif()
-  if(NOT kind IN_LIST takers)
-    message(FATAL_ERROR "${call}LAYOUT ${kind} takes no ${option}")
+  set(${result} "${path}" PARENT_SCOPE)
+endfunction()
+
+# The tool's line of refusal said with the keywords of this function: "--ink: 2 is not 0 or 1"
+# as "INK 2 of LAYOUT bwr is not 0 or 1". keywords pairs each option with its keyword,
+# "--ink=INK", or with nothing, "--name=", where the line says enough without it; where is
+# " of LAYOUT bwr" or empty; arguments are the tool's, where each option's value is found.
+function(_bmp2epd_in_keywords line keywords where arguments result)
+  foreach(pair IN LISTS keywords)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 option)
+    list(LENGTH pair count)
+    set(keyword "")
+    if(count GREATER 1)
+      list(GET pair 1 keyword)
+    endif()
+    string(LENGTH "${option}: " prefix)
+    string(SUBSTRING "${line}" 0 ${prefix} head)
+    if(NOT head STREQUAL "${option}: ")
+      continue()
+    endif()
+    string(SUBSTRING "${line}" ${prefix} -1 rest)
+    if(keyword STREQUAL "")
+      set(${result} "${rest}" PARENT_SCOPE)
+      return()
+    endif()
+    list(FIND arguments "${option}" at)
+    math(EXPR at "${at} + 1")
+    list(GET arguments ${at} value)
+    # The line goes on after the value, which it may quote.
+    foreach(said "${value} " "\"${value}\" ")
+      string(LENGTH "${said}" length)
+      string(SUBSTRING "${rest}" 0 ${length} start)
+      if(start STREQUAL said)
+        string(SUBSTRING "${rest}" ${length} -1 after)
+        set(${result} "${keyword} ${value}${where} ${after}" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+    set(${result} "${keyword} ${value}${where}: ${rest}" PARENT_SCOPE)
+    return()
+  endforeach()
+  set(${result} "${line}" PARENT_SCOPE)
+endfunction()
+
+# Asks a tool with --check whether it takes the options that the build will give it, so that
+# each rule of a name, a size or a layout's option has one home, the tool, and a wrong option
+# stops configuring, not the build. Nothing where the tool cannot be run yet.
+function(_bmp2epd_ask call tool keywords where)
+  _bmp2epd_runnable(${tool} path)
+  if(path STREQUAL "")
+    return()
   endif()
-  list(GET allowed 0 pattern)
-  list(GET allowed 1 words)
-  if(NOT value MATCHES "${pattern}" OR (option STREQUAL "PAD" AND value GREATER 65536))
-    message(FATAL_ERROR "${call}${option} ${value} of LAYOUT ${kind} is not ${words}")
+  execute_process(COMMAND "${path}" --check ${ARGN} RESULT_VARIABLE result
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(result EQUAL 0)
+    return()
   endif()
+  string(REPLACE "\r" "" output "${output}")
+  if(NOT output MATCHES "Error: ([^\n]*)")
+    string(STRIP "${output}" output)
+    message(FATAL_ERROR "${call}${tool} could not check the options: ${result} ${output}")
+  endif()
+  string(REPLACE " (--help shows the options)" "" line "${CMAKE_MATCH_1}")
+  _bmp2epd_in_keywords("${line}" "${keywords}" "${where}" "${ARGN}" line)
+  message(FATAL_ERROR "${call}${line}")
 endfunction()
 
 function(bmp2epd_add_picture target name picture)
@@ -257,19 +294,6 @@ function(bmp2epd_add_picture target name picture)
     message(FATAL_ERROR "${call}${target} is ${kind}, which compiles no sources of its own: give "
                         "an executable or a library of the project")
   endif()
-  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "${call}\"${name}\" is not a C identifier")
-  endif()
-  if(name MATCHES "^_")
-    message(FATAL_ERROR "${call}\"${name}\" is a name that C keeps for itself: it begins with \"_\"")
-  endif()
-  if(name MATCHES "__")
-    message(FATAL_ERROR "${call}\"${name}\" is a name that C keeps for itself: it holds \"__\"")
-  endif()
-  if(name IN_LIST _bmp2epd_c_library_headers)
-    message(FATAL_ERROR "${call}${name}.h would hide the C library's <${name}.h>: give the "
-                        "picture another name")
-  endif()
   if(CMAKE_HOST_WIN32)
     file(TO_CMAKE_PATH "${picture}" picture)
   endif()
@@ -288,40 +312,16 @@ function(bmp2epd_add_picture target name picture)
     message(FATAL_ERROR "${call}no picture at \"${picture}\"")
   endif()
 
-  # The options' values, each checked with the line that names it.
-  if(DEFINED opt_SIZE AND NOT opt_SIZE MATCHES "^([0-9]+)x([0-9]+)$")
-    message(FATAL_ERROR "${call}SIZE ${opt_SIZE} is not <width>x<height>, such as 296x128")
-  elseif(DEFINED opt_SIZE)
-    # The numbers as bmp2epd-prepare checks them: digits beyond 18 would pass CMake's integers.
-    string(LENGTH "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" digits)
-    if(CMAKE_MATCH_1 EQUAL 0 OR CMAKE_MATCH_2 EQUAL 0)
-      message(FATAL_ERROR "${call}SIZE ${opt_SIZE} has no pixels: a panel is at least 1x1")
-    endif()
-    set(pixels 0)
-    if(digits LESS 19)
-      math(EXPR pixels "${CMAKE_MATCH_1} * ${CMAKE_MATCH_2}")
-    endif()
-    if(digits GREATER_EQUAL 19 OR pixels GREATER _bmp2epd_most_pixels)
-      message(FATAL_ERROR "${call}SIZE ${opt_SIZE} is more pixels than the "
-                          "${_bmp2epd_most_pixels} that a picture may have")
-    endif()
-  endif()
-  if(DEFINED opt_ROTATE AND NOT opt_ROTATE MATCHES "^(0|90|180|270)$")
-    message(FATAL_ERROR "${call}ROTATE ${opt_ROTATE} is not 0, 90, 180 or 270")
-  endif()
-  # DITHER names a method of bmp2epd-prepare's, or ON for Floyd-Steinberg's and OFF for none.
+  # The options that are CMake's own: which go together, and the booleans of DITHER. Their values
+  # are the tools' to check, below.
   if(DEFINED opt_DITHER)
-    string(TOLOWER "${opt_DITHER}" method)
     _bmp2epd_boolean("${opt_DITHER}" dither)
-    if(method IN_LIST _bmp2epd_dither_methods)
-      set(opt_DITHER "${method}")
-    elseif(dither STREQUAL "ON")
+    if(dither STREQUAL "ON")
       set(opt_DITHER floyd-steinberg)
     elseif(dither STREQUAL "OFF")
       set(opt_DITHER none)
     else()
-      message(FATAL_ERROR "${call}DITHER ${opt_DITHER} is not none, floyd-steinberg, atkinson, "
-                          "ON or OFF")
+      string(TOLOWER "${opt_DITHER}" opt_DITHER)
     endif()
   endif()
   if(opt_FIT AND NOT DEFINED opt_SIZE)
@@ -333,18 +333,6 @@ function(bmp2epd_add_picture target name picture)
   if(opt_FIT AND opt_CONTAIN)
     message(FATAL_ERROR "${call}FIT fills the panel and CONTAIN fits inside it: give one")
   endif()
-  if(DEFINED opt_PANEL AND NOT opt_PANEL MATCHES "^(planes|bwr|bw|grey4)$")
-    message(FATAL_ERROR "${call}PANEL ${opt_PANEL} is not planes, bwr, bw or grey4")
-  endif()
-  # Which colours a panel has is bmp2epd-prepare's to say, when the picture is prepared.
-  if(DEFINED opt_PALETTE AND NOT opt_PALETTE MATCHES "${_bmp2epd_palette_pattern}")
-    message(FATAL_ERROR "${call}PALETTE ${opt_PALETTE} is not ${_bmp2epd_palette_words}")
-  endif()
-  foreach(kind IN LISTS layouts)
-    foreach(option IN LISTS layout_${kind}_given)
-      _bmp2epd_check_layout("${call}" ${kind} ${option} "${layout_${kind}_${option}}")
-    endforeach()
-  endforeach()
 
   foreach(tool bmp2epd bmp2epd-layout)
     if(NOT TARGET bmp2epd::${tool})
@@ -468,6 +456,60 @@ function(bmp2epd_add_picture target name picture)
   string(MD5 target_mark "${target}")
   string(SUBSTRING "${target_mark}" 0 8 target_mark)
   set(link_prefix "bmp2epd_${target_mark}_")
+
+  # The tools' verdicts on the options, with the files that the build will give them.
+  set(prepare_keywords --size=SIZE --rotate=ROTATE --for=PANEL --palette=PALETTE --dither=DITHER)
+  set(layout_keywords --name= --header= --size=SIZE --ink=INK --mid=MID --red=RED --pad=PAD)
+  set(prepare_options "")
+  foreach(option SIZE ROTATE DITHER)
+    if(DEFINED opt_${option})
+      string(TOLOWER "${option}" flag)
+      list(APPEND prepare_options "--${flag}" "${opt_${option}}")
+    endif()
+  endforeach()
+  if(opt_CONTAIN)
+    list(APPEND prepare_options --contain)
+  endif()
+  set(unit_options --link-prefix "${link_prefix}")
+  if(opt_COMPRESS)
+    list(APPEND unit_options --compress)
+  endif()
+  if(TARGET bmp2epd::bmp2epd-prepare)
+    set(palette_option "")
+    if(DEFINED opt_PALETTE)
+      set(palette_option --palette "${opt_PALETTE}")
+    endif()
+    _bmp2epd_ask("${call}" bmp2epd-prepare "${prepare_keywords}" "" --for "${panel}"
+                 ${palette_option} ${prepare_options} "${picture}" "${folder}/${name}.bmp")
+  endif()
+  set(size_option "")
+  if(DEFINED opt_SIZE)
+    set(size_option --size "${opt_SIZE}")
+  endif()
+  set(include_options "")
+  foreach(kind IN LISTS layouts)
+    list(APPEND include_options --include "${name}_${kind}.h")
+  endforeach()
+  _bmp2epd_ask("${call}" bmp2epd-layout "${layout_keywords}" "" ${size_option} --name "${name}"
+               --header "${folder}/${name}.h" ${unit_options} ${include_options} planes
+               "${folder}/${name}.planes" "${folder}/${name}.${unit_suffix}")
+  foreach(kind IN LISTS layouts)
+    set(words "")
+    foreach(option IN LISTS layout_${kind}_given)
+      if(option STREQUAL "PALETTE" AND TARGET bmp2epd::bmp2epd-prepare)
+        _bmp2epd_ask("${call}" bmp2epd-prepare "${prepare_keywords}" " of LAYOUT ${kind}"
+                     --for ${kind} --palette "${layout_${kind}_PALETTE}" "${picture}"
+                     "${folder}/${name}_${kind}.bmp")
+      elseif(NOT option STREQUAL "PALETTE")
+        string(TOLOWER "${option}" flag)
+        list(APPEND words "--${flag}" "${layout_${kind}_${option}}")
+      endif()
+    endforeach()
+    _bmp2epd_ask("${call}" bmp2epd-layout "${layout_keywords}" " of LAYOUT ${kind}" ${words}
+                 --name "${name}_${kind}" --header "${folder}/${name}_${kind}.h" ${unit_options}
+                 ${kind} "${folder}/${name}_${kind}.planes"
+                 "${folder}/${name}_${kind}.${unit_suffix}")
+  endforeach()
 
   # Each layout's options as bmp2epd-layout takes them, "|" between the words.
   set(layout_arguments "")
