@@ -15,6 +15,7 @@
 #include "c_source/c_constants.h"
 #include "c_source/c_lexer.h"
 #include "c_source/text_input.h"
+#include "planes/layout_pixels.h"
 #include "planes/plane_layout.h"
 
 namespace bmp2epd {
@@ -470,12 +471,10 @@ struct At {
   std::int64_t y;
 };
 
-// The value of the pixel at a place of an array of rows, bits a pixel, the leftmost highest.
+// The value of the pixel at a place of an array of rows, bits a pixel, in the planes' bit order.
 unsigned value_at(const std::vector<std::uint8_t>& array, std::int64_t row_bytes, int bits, At at) {
-  const std::int64_t pixels_a_byte = 8 / bits;
-  const auto byte = array[static_cast<std::size_t>(at.y * row_bytes + at.x / pixels_a_byte)];
-  const auto shift = static_cast<unsigned>((pixels_a_byte - 1 - at.x % pixels_a_byte) * bits);
-  return byte >> shift & ((1U << bits) - 1);
+  const auto byte = array[static_cast<std::size_t>(at.y * row_bytes + pixel_byte_of(at.x, bits))];
+  return byte >> pixel_shift_of(at.x, bits) & ((1U << bits) - 1);
 }
 
 // The rows that compressed data gives, decoded as the firmware decodes them.
@@ -493,8 +492,7 @@ Result<std::vector<std::uint8_t>, SourceFault> unpacked(const ReadArray& packed,
   }
   bmp2epd_cursor cursor{};
   for (std::int64_t y = 0; y < height; ++y) {
-    if (bmp2epd_unpack_row(packed.bytes.data(), size,
-                           static_cast<unsigned int>(row_bytes), &cursor,
+    if (bmp2epd_unpack_row(packed.bytes.data(), size, static_cast<unsigned int>(row_bytes), &cursor,
                            static_cast<unsigned int>(y),
                            rows.data() + static_cast<std::size_t>(y * row_bytes)) != 0) {
       return fault(packed.line, {"the compressed rows of ", name, target,
@@ -658,28 +656,21 @@ SourcePlanes planes_as_the_panel_shows(const LayoutSource& layout) {
   const auto rows = static_cast<std::size_t>(layout.height);
   planes.grey.assign(static_cast<std::size_t>(planes.grey_row_bytes) * rows, 0);
   planes.red.assign(static_cast<std::size_t>(planes.red_row_bytes) * rows, 0);
-  const auto& arrays = layout.arrays;
-  const auto ink = static_cast<unsigned>(layout.ink);
+  const auto shapes = layout_arrays(layout.kind);
+  std::vector<unsigned> values(shapes.size());
   for (std::int64_t y = 0; y < layout.height; ++y) {
     for (std::int64_t x = 0; x < layout.width; ++x) {
-      unsigned level = 0;  // white
-      bool red = false;
-      if (layout.kind == LayoutKind::planes) {
-        level = value_at(arrays[0], layout.row_bytes[0], 2, {x, y});
-        red = value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) != 0;
-      } else if (layout.kind == LayoutKind::grey4) {
-        level = 3 - value_at(arrays[0], layout.row_bytes[0], 2, {x, y});  // 3 white to 0 black
-      } else {
-        red = layout.kind == LayoutKind::bwr &&
-              value_at(arrays[1], layout.row_bytes[1], 1, {x, y}) == ink;
-        level = !red && value_at(arrays[0], layout.row_bytes[0], 1, {x, y}) == ink ? 3 : 0;
+      for (std::size_t a = 0; a < shapes.size(); ++a) {
+        values[a] = value_at(layout.arrays[a], layout.row_bytes[a], shapes[a].bits_a_pixel, {x, y});
       }
+      const PlanePixel shown = shown_pixel(shapes, values, layout.ink);
       const auto grey_at = static_cast<std::size_t>(y * planes.grey_row_bytes + grey_byte_of(x));
       const auto red_at = static_cast<std::size_t>(y * planes.red_row_bytes + red_byte_of(x));
       planes.grey[grey_at] =
-          static_cast<std::uint8_t>(planes.grey[grey_at] | level << grey_shift_of(x));
-      if (red)
+          static_cast<std::uint8_t>(planes.grey[grey_at] | shown.level << grey_shift_of(x));
+      if (shown.red) {
         planes.red[red_at] = static_cast<std::uint8_t>(planes.red[red_at] | 1U << red_shift_of(x));
+      }
     }
   }
   return planes;

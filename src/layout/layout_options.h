@@ -6,24 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "planes/layout_pixels.h"
 #include "planes/panel.h"
 #include "platform/platform.h"
 
 namespace bmp2epd {
-
-// Where mid grey goes on a 1-bit plane, which has no grey.
-enum class MidGrey {
-  checker,  // ink where x + y is odd, on the output's pixel positions
-  white,
-  black,
-};
-
-// Where red goes on a panel without red.
-enum class RedAs {
-  black,      // ink on a black plane; 0 on four greys
-  dark_grey,  // 1 on four greys
-  white,      // paper
-};
 
 struct LayoutOptions {
   LayoutKind kind = LayoutKind::bwr;

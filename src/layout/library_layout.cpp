@@ -9,8 +9,6 @@ namespace bmp2epd {
 
 namespace {
 
-constexpr unsigned four_grey_white = 3;
-
 // Table entries for one array: a group's value for each parity of its first pixel's x + y.
 constexpr std::size_t entries_an_array = 2 * group_indexes;
 
@@ -18,12 +16,11 @@ std::size_t table_start(std::size_t array, unsigned parity) {
   return (array * 2 + parity) * group_indexes;
 }
 
-// Puts pixel x's value of bits bits into a row, the leftmost pixel in the highest bits.
+// Puts pixel x's value of bits bits into a row, in the planes' bit order.
 void put_value(std::span<std::uint8_t> row, std::int64_t x, int bits, unsigned value) {
-  const auto pixels_a_byte = static_cast<std::int64_t>(8 / bits);
   const unsigned mask = (1U << bits) - 1;
-  const auto shift = static_cast<unsigned>((pixels_a_byte - 1 - x % pixels_a_byte) * bits);
-  auto& byte = row[static_cast<std::size_t>(x / pixels_a_byte)];
+  const unsigned shift = pixel_shift_of(x, bits);
+  auto& byte = row[static_cast<std::size_t>(pixel_byte_of(x, bits))];
   byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | value << shift);
 }
 
@@ -38,7 +35,7 @@ LibraryLayout::LibraryLayout(const SourcePlanes& planes, const LayoutOptions& op
   const std::int64_t padded_width = (width_ + pad - 1) / pad * pad;
   for (const LayoutArrayShape& shape : layout_arrays(options.kind)) {
     arrays_.push_back({shape.suffix, shape.reader, shape.row_bytes_macro, shape.bits_a_pixel,
-                       (padded_width * shape.bits_a_pixel + 7) / 8});
+                       shape.holds, (padded_width * shape.bits_a_pixel + 7) / 8});
   }
 
   // The planes' rows are copied as they are; the other layouts' are made through the table.
@@ -66,31 +63,13 @@ PlanePixel LibraryLayout::pixel_at(std::int64_t x, std::int64_t y) const {
 }
 
 unsigned LibraryLayout::paper(std::size_t a) const {
-  if (options_.kind == LayoutKind::planes) return 0;  // white, not red
-  return arrays_[a].bits_a_pixel == 2 ? four_grey_white : 1U - static_cast<unsigned>(options_.ink);
+  return paper_value(arrays_[a].holds, options_.ink);
 }
 
 unsigned LibraryLayout::value_of(std::size_t a, PlanePixel pixel, std::int64_t x,
                                  std::int64_t y) const {
-  if (options_.kind == LayoutKind::planes) return a == 0 ? pixel.level : pixel.red ? 1U : 0U;
-  if (options_.kind == LayoutKind::grey4) {
-    if (!pixel.red) return four_grey_white - pixel.level;  // the levels run the other way
-    switch (options_.red) {
-      case RedAs::black: return 0;
-      case RedAs::dark_grey: return 1;
-      case RedAs::white: return four_grey_white;
-    }
-  }
-  const bool mid_grey_ink =
-      options_.mid == MidGrey::black || (options_.mid == MidGrey::checker && ((x + y) & 1) != 0);
-  const bool grey_ink = pixel.level >= 2 || (pixel.level == 1 && mid_grey_ink);
-  bool ink = false;
-  if (options_.kind == LayoutKind::bwr) {
-    ink = a == 0 ? !pixel.red && grey_ink : pixel.red;
-  } else {
-    ink = pixel.red ? options_.red != RedAs::white : grey_ink;
-  }
-  return ink ? static_cast<unsigned>(options_.ink) : paper(a);
+  return array_value(arrays_[a].holds, pixel, {options_.ink, options_.mid, options_.red},
+                     ((x + y) & 1) != 0);
 }
 
 std::uint8_t LibraryLayout::paper_byte(std::size_t a) const {

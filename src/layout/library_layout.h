@@ -18,6 +18,7 @@ struct LayoutArray {
   std::string_view reader;           // its row reader is <name>_read_<reader>_row
   std::string_view row_bytes_macro;  // <NAME>_<row_bytes_macro> is the bytes of its row
   int bits_a_pixel;                  // 1 or 2
+  ArrayHolds holds;                  // what a pixel's value in it says
   std::int64_t row_bytes = 0;        // padded
 };
 

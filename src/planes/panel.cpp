@@ -20,17 +20,6 @@ const char* layout_summary(LayoutKind kind) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr std::array<LayoutArrayShape, 2> planes_arrays = {
-    LayoutArrayShape{"grey_2bpp", "grey", "WIDTH_GREY_BYTES", 2},
-    LayoutArrayShape{"red_1bpp", "red", "WIDTH_RED_BYTES", 1}};
-constexpr std::array<LayoutArrayShape, 2> bwr_arrays = {
-    LayoutArrayShape{"black", "black", "WIDTH_BYTES", 1},
-    LayoutArrayShape{"red", "red", "WIDTH_BYTES", 1}};
-constexpr std::array<LayoutArrayShape, 1> bw_arrays = {
-    LayoutArrayShape{"black", "black", "WIDTH_BYTES", 1}};
-constexpr std::array<LayoutArrayShape, 1> grey4_arrays = {
-    LayoutArrayShape{"grey", "grey", "WIDTH_BYTES", 2}};
-
 }  // namespace
 
 const char* layout_name(LayoutKind kind) {
@@ -66,18 +55,6 @@ std::vector<std::string> layout_names() {
   return names;
 }
 
-std::span<const LayoutArrayShape> layout_arrays(LayoutKind kind) {
-  switch (kind) {
-    case LayoutKind::planes: return planes_arrays;
-    case LayoutKind::bwr: return bwr_arrays;
-    case LayoutKind::bw: return bw_arrays;
-    case LayoutKind::grey4: return grey4_arrays;
-  }
-  return {};
-}
-
-bool has_ink_bit(LayoutKind kind) { return kind == LayoutKind::bwr || kind == LayoutKind::bw; }
-
 std::optional<int> decimal_number(const std::string& text, int most) {
   constexpr std::size_t most_digits = 9;
   if (text.empty() || text.size() > most_digits || (text[0] == '0' && text.size() > 1) ||
@@ -108,7 +85,8 @@ Result<PanelSize, std::string> panel_size_of(const std::string& text) {
     }
     values[i] = std::stoll(side);
   }
-  if (values[0] == 0 || values[1] == 0) return std::string("has no pixels: a panel is at least 1x1");
+  if (values[0] == 0 || values[1] == 0)
+    return std::string("has no pixels: a panel is at least 1x1");
   return PanelSize{values[0], values[1]};
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,21 +31,6 @@ std::vector<std::string> layout_names();
 // The kinds as the layout program's usage and help list them: "planes (bmp2epd's two planes),
 // bwr (...), bw (...) or grey4 (2 bits a pixel)".
 std::string layout_choices();
-
-// An array of a layout: it is <name>_<suffix>, its row reader <name>_read_<reader>_row, and
-// <NAME>_<row_bytes_macro> the bytes of its row.
-struct LayoutArrayShape {
-  std::string_view suffix;
-  std::string_view reader;
-  std::string_view row_bytes_macro;
-  int bits_a_pixel;  // 1 or 2
-};
-
-// A layout's arrays, in the order that bmp2epd-layout writes them.
-std::span<const LayoutArrayShape> layout_arrays(LayoutKind kind);
-
-// Whether the layout's 1-bit arrays have an ink bit (bwr and bw).
-bool has_ink_bit(LayoutKind kind);
 
 // A colour as the panel shows it and as a prepared picture holds it.
 struct Rgb {

@@ -18,15 +18,17 @@ inline constexpr std::int64_t red_row_bytes(std::int64_t width) {
   return (width + red_pixels_a_byte - 1) / red_pixels_a_byte;
 }
 
-// Where pixel x of a row sits: its byte in the row and how far its bits are shifted up.
-inline constexpr std::int64_t grey_byte_of(std::int64_t x) { return x / grey_pixels_a_byte; }
-inline constexpr unsigned grey_shift_of(std::int64_t x) {
-  return 6 - 2 * static_cast<unsigned>(x % grey_pixels_a_byte);
+// Where pixel x of a row of bits bits a pixel (1 or 2) sits: its byte in the row and how far
+// its bits are shifted up. Every layout's arrays take this order too.
+inline constexpr std::int64_t pixel_byte_of(std::int64_t x, int bits) { return x / (8 / bits); }
+inline constexpr unsigned pixel_shift_of(std::int64_t x, int bits) {
+  const std::int64_t pixels_a_byte = 8 / bits;
+  return static_cast<unsigned>((pixels_a_byte - 1 - x % pixels_a_byte) * bits);
 }
-inline constexpr std::int64_t red_byte_of(std::int64_t x) { return x / red_pixels_a_byte; }
-inline constexpr unsigned red_shift_of(std::int64_t x) {
-  return 7 - static_cast<unsigned>(x % red_pixels_a_byte);
-}
+inline constexpr std::int64_t grey_byte_of(std::int64_t x) { return pixel_byte_of(x, 2); }
+inline constexpr unsigned grey_shift_of(std::int64_t x) { return pixel_shift_of(x, 2); }
+inline constexpr std::int64_t red_byte_of(std::int64_t x) { return pixel_byte_of(x, 1); }
+inline constexpr unsigned red_shift_of(std::int64_t x) { return pixel_shift_of(x, 1); }
 
 // The arrays' element counts are written as C int literals, and a compiler for a 32-bit
 // target takes no larger array.

@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "planes/layout_pixels.h"
+
 namespace bmp2epd::preview {
 
 namespace {
