@@ -42,6 +42,7 @@ BMP2EPD_CPPFLAGS := -I$(BMP2EPD_FIRMWARE)
 vpath %.bmp $(sort $(dir $(BMP2EPD_PICTURES)))
 vpath bmp2epd_unpack.c $(BMP2EPD_FIRMWARE)
 vpath bmp2epd_unpack.h $(BMP2EPD_FIRMWARE)
+vpath bmp2epd_unpack_avr.h $(BMP2EPD_FIRMWARE)
 
 # The planes file is written at every conversion, while the unit and the header are replaced
 # only where their text changes: it is what make compares with the picture, so that a picture

@@ -241,7 +241,9 @@ TEST_P(Arduino, ACompressedPictureInASketch) {
   ASSERT_NE(read_file(sketch / "badge.c").find("_packed["), std::string::npos);
   const fs::path decoder(BMP2EPD_UNPACK_SOURCE);
   fs::copy_file(decoder, sketch / decoder.filename());
-  fs::copy_file(decoder.parent_path() / "bmp2epd_unpack.h", sketch / "bmp2epd_unpack.h");
+  for (const char* header : {"bmp2epd_unpack.h", "bmp2epd_unpack_avr.h"}) {
+    fs::copy_file(decoder.parent_path() / header, sketch / header);
+  }
   write_file(sketch / "sketch.ino",
              blocks[0] + sizes_of("badge") + printing + "void show() {\n  PUT_ROWS(badge)\n}\n");
   expected.push_back("END");

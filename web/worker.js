@@ -105,7 +105,7 @@ function run(module, request) {
   }
   for (const name of done.layoutFiles) answer.files[name] = read(module, name);
   if (done.compressed) {
-    for (const name of ['bmp2epd_unpack.c', 'bmp2epd_unpack.h']) {
+    for (const name of ['bmp2epd_unpack.c', 'bmp2epd_unpack.h', 'bmp2epd_unpack_avr.h']) {
       answer.files[name] = read(module, '/firmware/' + name);
     }
   }

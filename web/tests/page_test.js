@@ -142,7 +142,7 @@ function nativeFiles(c, folder) {
   const made = {};
   for (const name of files) made[name] = fs.readFileSync(path.join(folder, name));
   if (c.layout.options.includes('--compress')) {
-    for (const name of ['bmp2epd_unpack.c', 'bmp2epd_unpack.h']) {
+    for (const name of ['bmp2epd_unpack.c', 'bmp2epd_unpack.h', 'bmp2epd_unpack_avr.h']) {
       made[name] = fs.readFileSync(path.join(source_dir, 'firmware', name));
     }
   }
