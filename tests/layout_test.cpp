@@ -466,6 +466,9 @@ TEST_F(Layout, AWrongLayoutOptionOrValueGetsOneLineAndTheUsage) {
        "Error: --name: \"_logo\" is a name that C keeps for itself: it begins with \"_\""},
       {{"--name", "my__logo", "bwr", p, o},
        "Error: --name: \"my__logo\" is a name that C keeps for itself: it holds \"__\""},
+      {{"--name", "logo_", "bwr", p, o},
+       "Error: --name: \"logo_\" ends with \"_\", so its arrays' names would hold \"__\", "
+       "which C keeps for itself"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.line);

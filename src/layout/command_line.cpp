@@ -247,6 +247,11 @@ CommandLine layout_command_of(const LayoutSettings& settings) {
     if (const auto why = reserved_because(name); !why.empty()) {
       return refused("--name: \"" + name + "\" is a name that C keeps for itself: " + why);
     }
+    // Its arrays and macros are the name, "_" and more.
+    if (name.back() == '_') {
+      return refused("--name: \"" + name + "\" ends with \"_\", so its arrays' names would " +
+                     "hold \"__\", which C keeps for itself");
+    }
   }
   command.options.name = settings.name ? *settings.name : identifier_for(command.out);
   if (!settings.includes.empty() && !settings.header) {
