@@ -49,7 +49,8 @@
 #define CURSOR_HI "r9"
 #define WANTED "r10" /* y, the row asked for */
 #define WANTED_HI "r11"
-/* These from the first record on, when the head and the index are read: */
+/* These from the first record on; before it, while the head and the index are read, some of
+   them hold what the names further down say: */
 #define RECORDS_BYTES "r12" /* the data's bytes from the records on */
 #define RECORDS_BYTES_HI "r13"
 #define RECORD_ROW "r14" /* the row that the current record makes */
@@ -66,7 +67,8 @@
 #define LEFT_HI "r23"
 #define DATA_LEFT "r24" /* the data's bytes left to read at Z */
 #define DATA_LEFT_HI "r25"
-#define X_LO "r26" /* X, Y and Z, which the assembly also names as X, Y and Z */
+/* The pointer pairs X, Y and Z, for movw and sums; loads and stores name them X, Y and Z. */
+#define X_LO "r26"
 #define X_HI "r27"
 #define Y_LO "r28" /* in the records: where the next byte of the row goes */
 #define Y_HI "r29"
@@ -113,6 +115,14 @@
 #define PAPER "r18" /* the byte of a row below the picture */
 #define RESULT "r24" /* what the call returns */
 #define RESULT_HI "r25"
+
+/* The next nibble into NIBBLE, as .Lu_nibble reads it, written out where the tokens are read
+   most, so that no call is made there: the high one of the next byte of the data (T clear; at
+   the data's end, on to fault), or the low one of NIBBLES (T set). */
+#define HIGH_NIBBLE(fault)                                                                   \
+  "  sbiw " DATA_LEFT ", 1\n  brcs " fault "\n  " LOAD " " NIBBLES ", Z+\n  mov " NIBBLE ", " \
+  NIBBLES "\n  swap " NIBBLE "\n  andi " NIBBLE ", 15\n  set\n"
+#define LOW_NIBBLE "mov " NIBBLE ", " NIBBLES "\n  andi " NIBBLE ", 15\n  clt\n"
 
 /* A naked function, whose body is the assembly alone: the compiler, and with -flto its linker
    plugin, know the function as any other, so that it links from a static library too. */
@@ -261,19 +271,16 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  st Y+, " TMP "\n"
     "  subi " LEFT ", 1\n  sbci " LEFT_HI ", 0\n  breq .Lu_top\n"
     "  brts 1f\n"
-    "  sbiw " DATA_LEFT ", 1\n  brcs .Lu_fault_1\n"
-    "  " LOAD " " NIBBLES ", Z+\n  mov " NIBBLE ", " NIBBLES "\n  swap " NIBBLE "\n"
-    "  andi " NIBBLE ", 15\n  set\n"
+    HIGH_NIBBLE(".Lu_fault_1")
     "  cpi " NIBBLE ", " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brlo .Lu_literal\n  rjmp .Lu_other\n"
-    "1:mov " NIBBLE ", " NIBBLES "\n  andi " NIBBLE ", 15\n  clt\n"
+    "1:" LOW_NIBBLE
     "  cpi " NIBBLE ", " N(BMP2EPD_CODE_LONG_LITERAL) "\n  brlo .Lu_literal\n"
     /* A long literal (11): the table's entry 11 + k, k the next nibble. */
     ".Lu_other:\n"
-    "  brne 1f\n  brts 2f\n  sbiw " DATA_LEFT ", 1\n  brcs .Lu_fault_1\n"
-    "  " LOAD " " NIBBLES ", Z+\n  mov " NIBBLE ", " NIBBLES "\n  swap " NIBBLE "\n"
-    "  andi " NIBBLE ", 15\n  set\n"
+    "  brne 1f\n  brts 2f\n"
+    HIGH_NIBBLE(".Lu_fault_1")
     "  subi " NIBBLE ", -" N(BMP2EPD_SHORT_LITERALS) "\n  rjmp .Lu_literal\n"
-    "2:mov " NIBBLE ", " NIBBLES "\n  andi " NIBBLE ", 15\n  clt\n"
+    "2:" LOW_NIBBLE
     "  subi " NIBBLE ", -" N(BMP2EPD_SHORT_LITERALS) "\n  rjmp .Lu_literal\n"
     /* A raw literal (12): the byte of the next two nibbles, made once. */
     "1:cpi " NIBBLE ", " N(BMP2EPD_CODE_RUN) "\n  breq .Lu_run\n  brsh .Lu_copy_or_keep\n"
@@ -309,7 +316,8 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  cpi " DEPTH ", " N(BMP2EPD_DEEPEST_COPY) "\n  brsh .Lu_fault_1\n"
     /* B counts from the nibble after the copy: one more where the next is a low one. */
     "  brtc 1f\n  adiw " X_LO ", 1\n"
-    /* The bytes back (ENTRY_ROW's pair, here a count of bytes): B / 2, rounded up. */
+    /* NIBBLE and MADE as a pair: the bytes back, B / 2 rounded up, which must not pass the
+       records' start. */
     "1:movw " NIBBLE ", " X_LO "\n  lsr " MADE "\n  ror " NIBBLE "\n  adc " NIBBLE ", " ZERO "\n"
     "  adc " MADE ", " ZERO "\n"
     "  movw " TMP ", " DATA_LEFT "\n  add " TMP ", " NIBBLE "\n  adc " ZERO ", " MADE "\n"
@@ -331,10 +339,10 @@ __attribute__((naked, noinline, used)) int bmp2epd_unpack_row(
     "  rjmp .Lu_fault\n"
     /* NIBBLE: the next nibble, the high one of a byte first. */
     ".Lu_nibble:\n"
-    "  brts 1f\n  sbiw " DATA_LEFT ", 1\n  brcs .Lu_fault_2\n"
-    "  " LOAD " " NIBBLES ", Z+\n  mov " NIBBLE ", " NIBBLES "\n  swap " NIBBLE "\n"
-    "  andi " NIBBLE ", 15\n  set\n  ret\n"
-    "1:mov " NIBBLE ", " NIBBLES "\n  andi " NIBBLE ", 15\n  clt\n  ret\n"
+    "  brts 1f\n"
+    HIGH_NIBBLE(".Lu_fault_2")
+    "  ret\n"
+    "1:" LOW_NIBBLE "  ret\n"
     /* NUMBER: a number, three bits a nibble, the highest first, while a nibble's top bit says
        that another follows; its nibbles read here as they are many. */
     ".Lu_number:\n"
