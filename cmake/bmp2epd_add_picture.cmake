@@ -493,30 +493,8 @@ function(bmp2epd_add_picture target name picture)
   _bmp2epd_ask("${call}" bmp2epd-layout "${layout_keywords}" "" ${size_option} --name "${name}"
                --header "${folder}/${name}.h" ${unit_options} ${include_options} planes
                "${folder}/${name}.planes" "${folder}/${name}.${unit_suffix}")
-  foreach(kind IN LISTS layouts)
-    # A layout's panel is given its own palette, else the picture's.
-    set(layout_palette "${opt_PALETTE}")
-    set(words "")
-    foreach(option IN LISTS layout_${kind}_given)
-      if(option STREQUAL "PALETTE")
-        set(layout_palette "${layout_${kind}_PALETTE}")
-      else()
-        string(TOLOWER "${option}" flag)
-        list(APPEND words "--${flag}" "${layout_${kind}_${option}}")
-      endif()
-    endforeach()
-    if(NOT layout_palette STREQUAL "" AND TARGET bmp2epd::bmp2epd-prepare)
-      _bmp2epd_ask("${call}" bmp2epd-prepare "${prepare_keywords}" " of LAYOUT ${kind}"
-                   --for ${kind} --palette "${layout_palette}" "${picture}"
-                   "${folder}/${name}_${kind}.bmp")
-    endif()
-    _bmp2epd_ask("${call}" bmp2epd-layout "${layout_keywords}" " of LAYOUT ${kind}" ${words}
-                 --name "${name}_${kind}" --header "${folder}/${name}_${kind}.h" ${unit_options}
-                 ${kind} "${folder}/${name}_${kind}.planes"
-                 "${folder}/${name}_${kind}.${unit_suffix}")
-  endforeach()
-
-  # Each layout's options as bmp2epd-layout takes them, "|" between the words.
+  # Each layout's options as bmp2epd-layout takes them, "|" between the words, each asked of
+  # the tools first.
   set(layout_arguments "")
   set(layout_options_text "")
   foreach(kind IN LISTS layouts)
@@ -531,6 +509,15 @@ function(bmp2epd_add_picture target name picture)
       string(TOLOWER "${option}" flag)
       list(APPEND words "--${flag}" "${layout_${kind}_${option}}")
     endforeach()
+    if(NOT layout_palette STREQUAL "" AND TARGET bmp2epd::bmp2epd-prepare)
+      _bmp2epd_ask("${call}" bmp2epd-prepare "${prepare_keywords}" " of LAYOUT ${kind}"
+                   --for ${kind} --palette "${layout_palette}" "${picture}"
+                   "${folder}/${name}_${kind}.bmp")
+    endif()
+    _bmp2epd_ask("${call}" bmp2epd-layout "${layout_keywords}" " of LAYOUT ${kind}" ${words}
+                 --name "${name}_${kind}" --header "${folder}/${name}_${kind}.h" ${unit_options}
+                 ${kind} "${folder}/${name}_${kind}.planes"
+                 "${folder}/${name}_${kind}.${unit_suffix}")
     string(JOIN "|" words ${words})
     list(APPEND layout_arguments "-DLAYOUT_OPTIONS_${kind}=${words}"
                 "-DLAYOUT_PALETTE_${kind}=${layout_palette}")
