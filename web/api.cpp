@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,27 @@ std::optional<std::string> given(const char* text) {
 
 constexpr int exit_failure = 1;
 
+// A step run as the programs run it: an out-of-memory that it meets printed, not thrown.
+template <typename Printer, typename Step>
+int run_caught(const Printer& printer, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    printer.out_of_memory();
+    return exit_failure;
+  }
+}
+
+// A checked command's step, or its refusal printed.
+template <typename Command, typename Printer, typename Step>
+int run_checked(const Command& command, const Printer& printer, Step step) {
+  if (command.action == Command::Action::refused) {
+    printer.refused(command.text);
+    return exit_failure;
+  }
+  return run_caught(printer, step);
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,16 +104,8 @@ EMSCRIPTEN_KEEPALIVE char* bmp2epd_web_prepare(const char* picture, const char* 
   settings.dither = dither;
   const prepare::Console printer(console.file(), warnings.file());
   const PrepareCommand command = prepare_command_of(settings);
-  int status = exit_failure;
-  if (command.action == PrepareCommand::Action::refused) {
-    printer.refused(command.text);
-  } else {
-    try {
-      status = prepare_picture(command, printer);
-    } catch (const std::bad_alloc&) {
-      printer.out_of_memory();
-    }
-  }
+  const int status =
+      run_checked(command, printer, [&] { return prepare_picture(command, printer); });
   return answer(status, console, &warnings);
 }
 
@@ -102,10 +116,9 @@ EMSCRIPTEN_KEEPALIVE char* bmp2epd_web_convert(const char* bmp, const char* out)
 }
 
 EMSCRIPTEN_KEEPALIVE char* bmp2epd_web_layout(const char* layout, const char* planes,
-                                              const char* out, const char* header,
-                                              const char* mid, const char* red, const char* ink,
-                                              const char* rotate, const char* pad,
-                                              int compress) {
+                                              const char* out, const char* header, const char* mid,
+                                              const char* red, const char* ink, const char* rotate,
+                                              const char* pad, int compress) {
   Printed console;
   LayoutSettings settings;
   settings.layout = layout;
@@ -120,16 +133,8 @@ EMSCRIPTEN_KEEPALIVE char* bmp2epd_web_layout(const char* layout, const char* pl
   settings.compress = compress != 0;
   const layout::Console printer(console.file());
   const CommandLine command = layout_command_of(settings);
-  int status = exit_failure;
-  if (command.action == CommandLine::Action::refused) {
-    printer.refused(command.text);
-  } else {
-    try {
-      status = write_picture(command, printer, fastest_instruction_set());
-    } catch (const std::bad_alloc&) {
-      printer.out_of_memory();
-    }
-  }
+  const int status = run_checked(
+      command, printer, [&] { return write_picture(command, printer, fastest_instruction_set()); });
   return answer(status, console);
 }
 
@@ -143,12 +148,7 @@ EMSCRIPTEN_KEEPALIVE char* bmp2epd_web_preview(const char* source, const char* p
   command.source = source;
   command.preview = preview;
   const preview::Console printer(console.file());
-  int status = exit_failure;
-  try {
-    status = preview_source(command, printer);
-  } catch (const std::bad_alloc&) {
-    printer.out_of_memory();
-  }
+  const int status = run_caught(printer, [&] { return preview_source(command, printer); });
   return answer(status, console);
 }
 
