@@ -149,8 +149,7 @@ void scale_into(const Picture& picture, Region from, Picture& out, std::int64_t 
   }
 }
 
-// The pixels of the picture that the resizer reads for a region: the region and the reach of
-// its filter when it enlarges, two input pixels each way (one more for rounding).
+// The pixels of the picture in columns [left, right) and rows [top, bottom).
 Picture cropped(const Picture& picture, std::int64_t left, std::int64_t top, std::int64_t right,
                 std::int64_t bottom) {
   Picture out = blank(right - left, bottom - top);
@@ -179,6 +178,8 @@ void stretch_into(const Picture& picture, Region from, Picture& out, std::int64_
   };
   const std::int64_t factor_across = factor_of(across);
   const std::int64_t factor_down = factor_of(down);
+  // What the resizer reads for the region: the region and the reach of its filter when it
+  // enlarges, two input pixels each way (one more for rounding).
   constexpr double reach = 3;
   const auto [first_column, end_column] =
       pixels_reached(from.left, from.right, reach, picture.width);

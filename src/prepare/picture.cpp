@@ -298,9 +298,6 @@ std::string failure_reason(Format format) {
   return in_our_words(reason != nullptr ? reason : "", format);
 }
 
-// Why the decoder takes the file's header for no picture that it reads. Asking for the size
-// tries every format and keeps the last one's reason; decoding stops at the same header, in the
-// one format that the file's mark names, and says why.
 // Why a picture of the size that its header gives is not decoded, if it is not.
 std::optional<PictureFault> size_fault(int width, int height) {
   if (width <= 0 || height <= 0) return fault(PictureFault::Reason::damaged, "it has no pixels");
@@ -313,6 +310,9 @@ std::optional<PictureFault> size_fault(int width, int height) {
   return std::nullopt;
 }
 
+// Why the decoder takes the file's header for no picture that it reads. Asking for the size
+// tries every format and keeps the last one's reason; decoding stops at the same header, in the
+// one format that the file's mark names, and says why.
 PictureFault header_fault(std::span<const std::uint8_t> bytes, Format format) {
   int width = 0;
   int height = 0;
