@@ -183,6 +183,15 @@ class Encoder {
   void find_rows_that_come_again();
   // The row as one copy of an earlier whole row of the same bytes, where one is in reach.
   std::optional<Token> whole_row_copy(std::int64_t y, std::int64_t place) const;
+  // Whether a copy written at place reaches back to source index: its number of nibbles back,
+  // with the copy's own nibbles, stays within copy_reach.
+  bool in_reach(std::size_t index, std::int64_t place) const {
+    return index >= dropped_ && place - source(index).place <= copy_reach - 16;
+  }
+  // A copy to x of length bytes from source index on, or nothing where the tokens that it
+  // decodes again would make it deeper than deepest.
+  std::optional<Token> copy_of(std::size_t index, std::int64_t x, std::int64_t length,
+                               int deepest) const;
 };
 
 void Encoder::find_rows_that_come_again() {
@@ -197,17 +206,19 @@ void Encoder::find_rows_that_come_again() {
   }
 }
 
-std::optional<Token> Encoder::whole_row_copy(std::int64_t y, std::int64_t place) const {
-  const auto found = whole_rows_.find(row_text(y));
-  if (found == whole_rows_.end()) return std::nullopt;
-  if (found->second < dropped_) return std::nullopt;
-  const Source& source = this->source(found->second);
-  if (place - source.place > copy_reach - 16) return std::nullopt;
-  const Copied again = copied(found->second, row_bytes_);
-  if (again.depth >= deepest_copy) return std::nullopt;
-  Token token{TokenKind::copy, 0, row_bytes_, source.place, again.depth + 1};
+std::optional<Token> Encoder::copy_of(std::size_t index, std::int64_t x, std::int64_t length,
+                                      int deepest) const {
+  const Copied again = copied(index, length);
+  if (again.depth >= deepest) return std::nullopt;
+  Token token{TokenKind::copy, x, length, source(index).place, again.depth + 1};
   token.cycles = cycles_a_copy + again.cycles;
   return token;
+}
+
+std::optional<Token> Encoder::whole_row_copy(std::int64_t y, std::int64_t place) const {
+  const auto found = whole_rows_.find(row_text(y));
+  if (found == whole_rows_.end() || !in_reach(found->second, place)) return std::nullopt;
+  return copy_of(found->second, 0, row_bytes_, deepest_copy);
 }
 
 void Encoder::choose_literals() {
@@ -299,9 +310,8 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
       std::size_t tried = 0;
       for (auto it = candidates.rbegin(); it != candidates.rend() && tried < copy_candidates;
            ++it, ++tried) {
-        if (*it < dropped_) break;
+        if (!in_reach(*it, place)) break;
         const Source& source = this->source(*it);
-        if (place - source.place > copy_reach - 16) break;
         if (source.depth >= deepest) continue;
         const auto from_row = row(source.y);
         std::int64_t length = 0;
@@ -311,15 +321,13 @@ std::vector<Token> Encoder::plan_span(std::int64_t y, std::int64_t from, std::in
           ++length;
         }
         if (length < shortest_copy) continue;
-        const Copied again = copied(*it, length);
-        if (again.depth >= deepest) continue;
-        Token token{TokenKind::copy, x, length, source.place, again.depth + 1};
-        const std::int64_t cost = token_nibbles(place, token);
+        const auto token = copy_of(*it, x, length, deepest);
+        if (!token) continue;
+        const std::int64_t cost = token_nibbles(place, *token);
         const std::int64_t saving = literals_of(x, length) - cost - least_copy_saving;
         if (saving > best_saving || (saving == best_saving && saving > 0 && length > best.length)) {
           best_saving = saving;
-          token.cycles = cycles_a_copy + again.cycles;
-          best = token;
+          best = *token;
           best_nibbles = cost;
         }
       }
