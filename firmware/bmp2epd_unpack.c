@@ -265,35 +265,37 @@ done:
 #endif
 
 /* The entries of a unit's readers: the array's description read, then its row. The AVR's
-   assembly has its own bmp2epd_read_row_r, above. */
-#if !defined(BMP2EPD_UNPACK_ASSEMBLY) && defined(__AVR__)
+   assembly has its own bmp2epd_read_row_r, in bmp2epd_unpack_avr.h. On AVR the description is
+   bytes in flash; elsewhere it is the struct. */
+#if !defined(BMP2EPD_UNPACK_ASSEMBLY)
+#if defined(__AVR__)
 #define ARRAY_WORD(array, at) pgm_read_word((array)->bytes + (at))
+#if FLASHEND > 0xFFFF
+#define ARRAY_DATA(array) pgm_read_dword((array)->bytes + BMP2EPD_ARRAY_DATA)
+#else
+#define ARRAY_DATA(array) ARRAY_WORD(array, BMP2EPD_ARRAY_DATA)
+#endif
+#define ARRAY_SIZE(array) ARRAY_WORD(array, BMP2EPD_ARRAY_SIZE)
+#define ARRAY_ROW_BYTES(array) ARRAY_WORD(array, BMP2EPD_ARRAY_ROW_BYTES)
+#define ARRAY_HEIGHT(array) ARRAY_WORD(array, BMP2EPD_ARRAY_HEIGHT)
+#define ARRAY_PAPER(array) pgm_read_byte((array)->bytes + BMP2EPD_ARRAY_PAPER)
+#else
+#define ARRAY_DATA(array) ((array)->data)
+#define ARRAY_SIZE(array) ((array)->size)
+#define ARRAY_ROW_BYTES(array) ((array)->row_bytes)
+#define ARRAY_HEIGHT(array) ((array)->height)
+#define ARRAY_PAPER(array) ((array)->paper)
+#endif
 int bmp2epd_read_row_r(bmp2epd_cursor *cursor, unsigned int y, unsigned char *row,
                        const bmp2epd_array *array) {
-  const unsigned int row_bytes = ARRAY_WORD(array, BMP2EPD_ARRAY_ROW_BYTES);
-  if (y >= ARRAY_WORD(array, BMP2EPD_ARRAY_HEIGHT)) {
+  const unsigned int row_bytes = ARRAY_ROW_BYTES(array);
+  if (y >= ARRAY_HEIGHT(array)) {
     unsigned int i;
-    const unsigned char paper = pgm_read_byte(array->bytes + BMP2EPD_ARRAY_PAPER);
+    const unsigned char paper = ARRAY_PAPER(array);
     for (i = 0; i < row_bytes; ++i) row[i] = paper;
     return 0;
   }
-#if FLASHEND > 0xFFFF
-  return bmp2epd_unpack_row(pgm_read_dword(array->bytes + BMP2EPD_ARRAY_DATA),
-                            ARRAY_WORD(array, BMP2EPD_ARRAY_SIZE), row_bytes, cursor, y, row);
-#else
-  return bmp2epd_unpack_row(ARRAY_WORD(array, BMP2EPD_ARRAY_DATA),
-                            ARRAY_WORD(array, BMP2EPD_ARRAY_SIZE), row_bytes, cursor, y, row);
-#endif
-}
-#elif !defined(BMP2EPD_UNPACK_ASSEMBLY)
-int bmp2epd_read_row_r(bmp2epd_cursor *cursor, unsigned int y, unsigned char *row,
-                       const bmp2epd_array *array) {
-  if (y >= array->height) {
-    unsigned int i;
-    for (i = 0; i < array->row_bytes; ++i) row[i] = array->paper;
-    return 0;
-  }
-  return bmp2epd_unpack_row(array->data, array->size, array->row_bytes, cursor, y, row);
+  return bmp2epd_unpack_row(ARRAY_DATA(array), ARRAY_SIZE(array), row_bytes, cursor, y, row);
 }
 #endif
 

@@ -792,7 +792,7 @@ TEST_F(FirmwareUnit, CompressedRowsReadBackInAnyOrderOnTheHost) {
             << run.output;
         EXPECT_NE(run.output.find("Its rows are read through bmp2epd_unpack.c, which the "
                                   "firmware compiles once (998 bytes of code on an ATmega2560, "
-                                  "1264 on a Cortex-M3): \""),
+                                  "1256 on a Cortex-M3): \""),
                   std::string::npos)
             << run.output;
       }

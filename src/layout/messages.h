@@ -14,7 +14,7 @@ namespace bmp2epd::layout {
 // The decoder's code, as GCC 5.4 (avr-gcc) and 12 (arm-none-eabi-gcc) compile it with -Os, for the
 // line that names it; a test that compiles it for both keeps them true.
 inline constexpr int decoder_code_bytes_atmega2560 = 998;
-inline constexpr int decoder_code_bytes_cortex_m3 = 1264;
+inline constexpr int decoder_code_bytes_cortex_m3 = 1256;
 
 // What a failed file operation was doing, for the errno line.
 enum class Doing {
