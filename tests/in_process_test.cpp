@@ -120,36 +120,48 @@ TEST_F(InProcess, AnyAllocationThatFailsIsReported) {
   FAIL() << "the run never ended without a failed allocation";
 }
 
+// Drawn for the planes' panel and for another, whose counts need tables of their own: a failed
+// allocation ends the run with the lines so far and the out-of-memory line, and no preview.
 TEST_F(InProcess, AnyAllocationThatFailsInThePreviewIsReported) {
   if (!can_fail_allocations()) GTEST_SKIP() << "allocations cannot be failed in this build";
   write_file(output, converted_text());
   const fs::path preview = dir / "preview.bmp";
-  const auto drawn = run_preview_here({output, preview});
-  ASSERT_EQ(drawn.status, 0);
-  const std::string expected_bmp = read_file(preview);
-  for (long count = 0; count < 100000; ++count) {
-    SCOPED_TRACE("allocation " + std::to_string(count));
-    fs::remove(preview);
-    const CapturedConsole console;
-    const Arguments arguments(preview_program_name(), {output, preview});
-    fail_allocation_after(count);
-    const int status = run_preview_with(arguments, console.stream());
-    const bool failed = stop_failing_allocations();
-    const std::string text = console.text();
-    if (!failed) {
-      EXPECT_EQ(text, drawn.output);
-      EXPECT_EQ(read_file(preview), expected_bmp);
-      return;
+  for (const std::vector<fs::path>& options :
+       {std::vector<fs::path>{}, std::vector<fs::path>{"--for", "grey4"}}) {
+    SCOPED_TRACE(options.empty() ? "planes" : "grey4");
+    std::vector<fs::path> args = options;
+    args.insert(args.end(), {output, preview});
+    const auto drawn = run_preview_here(args);
+    ASSERT_EQ(drawn.status, 0);
+    const std::string expected_bmp = read_file(preview);
+    const std::string before_writing = drawn.output.substr(0, drawn.output.rfind("Wrote"));
+    bool ended = false;
+    for (long count = 0; count < 100000 && !ended; ++count) {
+      SCOPED_TRACE("allocation " + std::to_string(count));
+      fs::remove(preview);
+      const CapturedConsole console;
+      const Arguments arguments(preview_program_name(), args);
+      fail_allocation_after(count);
+      const int status = run_preview_with(arguments, console.stream());
+      const bool failed = stop_failing_allocations();
+      const std::string text = console.text();
+      if (!failed) {
+        EXPECT_EQ(text, drawn.output);
+        EXPECT_EQ(read_file(preview), expected_bmp);
+        ended = true;
+        continue;
+      }
+      ASSERT_EQ(status, 1) << text;
+      // The lines before the failure are whole lines of a run that did not fail.
+      ASSERT_TRUE(text.ends_with(preview_out_of_memory)) << text;
+      const std::string so_far = text.substr(0, text.size() - preview_out_of_memory.size());
+      ASSERT_TRUE(before_writing.starts_with(so_far) && (so_far.empty() || so_far.back() == '\n'))
+          << text;
+      ASSERT_FALSE(fs::exists(preview));
+      ASSERT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
     }
-    ASSERT_EQ(status, 1) << text;
-    ASSERT_TRUE(text == preview_out_of_memory ||
-                text == preview_reading_line(output) + preview_out_of_memory ||
-                text == drawn.output.substr(0, drawn.output.rfind("Wrote")) + preview_out_of_memory)
-        << text;
-    ASSERT_FALSE(fs::exists(preview));
-    ASSERT_EQ(listing(dir.path()), (std::vector<std::string>{"picture.bmp", "picture.c"}));
+    EXPECT_TRUE(ended) << "the preview never ended without a failed allocation";
   }
-  FAIL() << "the preview never ended without a failed allocation";
 }
 
 #endif

@@ -545,7 +545,8 @@ TEST_F(Layout, NamesItsArraysAfterItsFileAndNeverReplacesThePlanes) {
 }
 
 // bmp2epd-preview reads a layout file and draws what its panel shows: each pixel of the preview
-// is what the display library's model draws there, the checker, the ink and the greys included.
+// is what the display library's model draws there, the checker, the ink and the greys included,
+// and it counts the pixels of each colour there.
 TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
   const Options variants[] = {{"bwr", {}},
                               {"bwr", {"--ink", "0", "--mid", "black"}},
@@ -587,6 +588,28 @@ TEST_F(Layout, ThePreviewOfALayoutFileIsWhatThePanelShows) {
             ? "A grey4 layout file: drawn as the panel shows it.\n"
             : "A " + layout + " layout file, ink " + ink + ": drawn as the panel shows it.\n";
     EXPECT_NE(run.output.find(platform_text(kind_line)), std::string::npos) << run.output;
+    const auto drawn = [&](Seen seen) {
+      std::uint64_t count = 0;
+      for (std::int64_t y = 0; y < file.height; ++y) {
+        for (std::int64_t x = 0; x < file.width; ++x) count += panel.at(x, y) == seen ? 1 : 0;
+      }
+      return count;
+    };
+    // Each panel's colours, in the order that the preview counts them.
+    using Colours = std::vector<std::pair<std::string, Seen>>;
+    const Colours colours =
+        layout == "grey4" ? Colours{{"white", Seen::white},
+                                    {"light grey", Seen::light_grey},
+                                    {"dark grey", Seen::dark_grey},
+                                    {"black", Seen::black}}
+        : layout == "bwr"
+            ? Colours{{"white", Seen::white}, {"black", Seen::black}, {"red", Seen::red}}
+            : Colours{{"white", Seen::white}, {"black", Seen::black}};
+    std::vector<std::pair<std::string, std::uint64_t>> drawn_counts;
+    for (const auto& [name, seen] : colours) drawn_counts.emplace_back(name, drawn(seen));
+    const std::string counts = preview_colour_count_lines(
+        static_cast<int>(file.width), static_cast<int>(file.height), drawn_counts);
+    EXPECT_NE(run.output.find(platform_text(counts)), std::string::npos) << run.output;
     const std::string bmp = read_file(preview);
     const auto stride = static_cast<std::size_t>((3 * file.width + 3) / 4 * 4);
     for (std::int64_t y = 0; y < file.height; ++y) {

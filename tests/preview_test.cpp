@@ -170,7 +170,8 @@ TEST_F(Preview, DrawsEachLevelAndRedInItsColour) {
 
 // The same pixels as each panel shows them: four greys show mid grey as their light grey and red
 // as their dark grey; a 1-bit panel mid grey as a checker (ink where x + y is odd); a panel's
-// measured colours where a palette gives them.
+// measured colours where a palette gives them. Another panel than the planes' counts the colours
+// that it shows.
 TEST_F(Preview, DrawsEachLevelAsEachPanelShowsIt) {
   write_file(source, std::string("#define HEIGHT_PIXELS    (2)\n#define WIDTH_PIXELS     (5)\n"
                                  "#define WIDTH_GREY_BYTES (2)\n#define WIDTH_RED_BYTES  (1)\n"
@@ -180,17 +181,33 @@ TEST_F(Preview, DrawsEachLevelAsEachPanelShowsIt) {
                                  "  {0x08,\n   0x80};\n"));
   const Rgb light{170, 170, 170}, dark{85, 85, 85};
   const Rgb paper{0xE8, 0xE4, 0xD8}, ink{0x26, 0x26, 0x26}, panel_red{0xB4, 0x30, 0x2C};
+  const std::string planes_counts = preview_count_lines(5, 2, 2, 1, 5, 2);
+  const std::string bwr_counts =
+      preview_colour_count_lines(5, 2, {{"white", 2}, {"black", 6}, {"red", 2}});
   const struct {
     std::vector<std::string> options;
     std::vector<Rgb> pixels;  // levels 0 to 3, then red; below, red and levels 3, 3, 3, 0
+    std::string counts;
   } cases[] = {
-      {{"--for", "grey4"}, {white, light, dark, black, dark, dark, black, black, black, white}},
-      {{"--for=bwr"}, {white, black, black, black, red, red, black, black, black, white}},
-      {{"--for", "bw"}, {white, black, black, black, black, black, black, black, black, white}},
+      {{"--for", "grey4"},
+       {white, light, dark, black, dark, dark, black, black, black, white},
+       preview_colour_count_lines(
+           5, 2, {{"white", 2}, {"light grey", 1}, {"dark grey", 3}, {"black", 4}})},
+      {{"--for=bwr"},
+       {white, black, black, black, red, red, black, black, black, white},
+       bwr_counts},
+      {{"--for", "bw"},
+       {white, black, black, black, black, black, black, black, black, white},
+       preview_colour_count_lines(5, 2, {{"white", 2}, {"black", 8}})},
       {{"--for", "bwr", "--palette", "white=#E8E4D8,black=#262626,red=#b4302c"},
-       {paper, ink, ink, ink, panel_red, panel_red, ink, ink, ink, paper}},
+       {paper, ink, ink, ink, panel_red, panel_red, ink, ink, ink, paper},
+       bwr_counts},
       {{"--palette", "white=#e8e4d8,mid-grey=#808080,black=#262626,red=#b4302c"},
-       {paper, mid_grey, Rgb{64, 64, 64}, ink, panel_red, panel_red, ink, ink, ink, paper}},
+       {paper, mid_grey, Rgb{64, 64, 64}, ink, panel_red, panel_red, ink, ink, ink, paper},
+       planes_counts},
+      {{"--for", "planes"},
+       {white, mid_grey, Rgb{64, 64, 64}, black, red, red, black, black, black, white},
+       planes_counts},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -198,10 +215,10 @@ TEST_F(Preview, DrawsEachLevelAsEachPanelShowsIt) {
     args.insert(args.end(), {source, preview});
     const auto run = run_preview(args);
     const std::string panel = c.options[0] == "--for=bwr" ? "bwr" : c.options[1];
-    const std::string drawn_for = c.options[0] == "--palette" ? "" : preview_drawn_for_line(panel);
-    EXPECT_EQ(run.output,
-              platform_text(preview_reading_line(source) + drawn_for +
-                            preview_count_lines(5, 2, 2, 1, 5, 2) + preview_wrote_line(preview)));
+    const std::string drawn_for =
+        c.options[0] == "--palette" || panel == "planes" ? "" : preview_drawn_for_line(panel);
+    EXPECT_EQ(run.output, platform_text(preview_reading_line(source) + drawn_for + c.counts +
+                                        preview_wrote_line(preview)));
     const auto expected = make_bmp(Picture{5, 2, c.pixels}, {.filler = 0});
     EXPECT_EQ(read_file(preview), std::string(expected.begin(), expected.end()));
   }

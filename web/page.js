@@ -140,9 +140,10 @@ function fillTable(table, rows) {
   }
 }
 
-// The preview's counts: "white:    21567".
+// The preview's counts: "white:    21567", of the planes' classes or of another panel's colours.
 function counts(previewConsole) {
-  return [...previewConsole.matchAll(/^(white|mid grey|dark|red): *(\d+)$/gm)]
+  return [...previewConsole.matchAll(
+    /^(white|mid grey|dark|red|light grey|dark grey|black): *(\d+)$/gm)]
     .map((m) => [m[1], Number(m[2]).toLocaleString('en')]);
 }
 

@@ -109,35 +109,35 @@ bool Palette::is_ideal() const {
                     [](const PanelColour& a, const PanelColour& b) { return a.shown == b.shown; });
 }
 
-Rgb Palette::shown_named(std::string_view name) const {
-  for (const PanelColour& colour : colours()) {
-    if (colour.name == name) return colour.shown;
+std::size_t Palette::index_named(std::string_view name) const {
+  std::size_t index = 0;
+  while (index + 1 < count_ && colours_[index].name != name) ++index;
+  return index;
+}
+
+std::size_t Palette::shown_index(PlanePixel pixel, bool odd) const {
+  switch (kind_) {
+    case LayoutKind::planes:
+      if (pixel.red) return index_named("red");
+      return index_named(pixel.level == 0 ? "white" : pixel.level == 1 ? "mid-grey" : "black");
+    case LayoutKind::grey4:
+      if (pixel.red) return index_named("dark-grey");
+      return index_named(pixel.level == 0   ? "white"
+                         : pixel.level == 1 ? "light-grey"
+                         : pixel.level == 2 ? "dark-grey"
+                                            : "black");
+    case LayoutKind::bwr:
+    case LayoutKind::bw:
+      if (pixel.red) return index_named(kind_ == LayoutKind::bwr ? "red" : "black");
+      return index_named(pixel.level == 0 || (pixel.level == 1 && !odd) ? "white" : "black");
   }
-  return black_colour;
+  return 0;
 }
 
 Rgb Palette::shown(PlanePixel pixel, bool odd) const {
-  switch (kind_) {
-    case LayoutKind::planes:
-      if (pixel.red) return shown_named("red");
-      // Level 2 is not a colour of the planes' panel: bmp2epd never writes it.
-      return pixel.level == 0   ? shown_named("white")
-             : pixel.level == 1 ? shown_named("mid-grey")
-             : pixel.level == 2 ? dark_grey_colour
-                                : shown_named("black");
-    case LayoutKind::grey4:
-      if (pixel.red) return shown_named("dark-grey");
-      return pixel.level == 0   ? shown_named("white")
-             : pixel.level == 1 ? shown_named("light-grey")
-             : pixel.level == 2 ? shown_named("dark-grey")
-                                : shown_named("black");
-    case LayoutKind::bwr:
-    case LayoutKind::bw:
-      if (pixel.red) return shown_named(kind_ == LayoutKind::bwr ? "red" : "black");
-      if (pixel.level == 0 || (pixel.level == 1 && !odd)) return shown_named("white");
-      return shown_named("black");
-  }
-  return black_colour;
+  // Level 2 is not a colour of the planes' panel: bmp2epd never writes it.
+  if (kind_ == LayoutKind::planes && !pixel.red && pixel.level == 2) return dark_grey_colour;
+  return colours_[shown_index(pixel, odd)].shown;
 }
 
 std::string Palette::names() const {

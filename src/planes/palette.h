@@ -48,13 +48,16 @@ class Palette {
   // panel by default: on a 1-bit panel mid grey is a checker, ink where x + y is odd; without
   // red, red is black on bw and dark grey on four greys. odd: whether x + y is odd.
   Rgb shown(PlanePixel pixel, bool odd) const;
+  // Which of colours() the panel shows for such a pixel. The planes' level 2, which bmp2epd never
+  // writes and the planes' panel has no colour for, is taken as its black.
+  std::size_t shown_index(PlanePixel pixel, bool odd) const;
 
   // "white, light-grey, dark-grey and black".
   std::string names() const;
 
  private:
-  // The shown colour of the colour named so; the panel must have it.
-  Rgb shown_named(std::string_view name) const;
+  // The place among colours() of the colour named so; the panel must have it.
+  std::size_t index_named(std::string_view name) const;
 
   LayoutKind kind_;
   std::array<PanelColour, most_colours> colours_{};

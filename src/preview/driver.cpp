@@ -110,7 +110,14 @@ int draw_preview(const SourcePlanes& planes, const Palette& palette, const Nativ
     console.too_large(planes.width, planes.height);
     return exit_failure;
   }
-  console.size_and_counts(planes.width, planes.height, count_classes(planes));
+  // The planes' own panel is counted by their classes, as it always was; another panel by the
+  // colours that it shows, so that a four-grey panel's dark grey is not counted as red.
+  if (palette.kind() == LayoutKind::planes) {
+    console.size_and_counts(planes.width, planes.height, count_classes(planes));
+  } else {
+    console.size_and_colour_counts(planes.width, planes.height, palette,
+                                   count_shown_colours(planes, palette));
+  }
   auto output = OutputFile::open(preview_path, OpenMode::write_binary);
   if (!output) {
     console.errno_line(output.error().error_number, Doing::opening_the_preview, preview_path);

@@ -1,6 +1,8 @@
 #include "preview/messages.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <string>
 
 #include "planes/layout_pixels.h"
 
@@ -98,6 +100,22 @@ void Console::size_and_counts(std::int32_t width, std::int32_t height,
   std::fprintf(out_, "mid grey: %" PRIu64 "\n", counts.mid_grey);
   std::fprintf(out_, "dark:     %" PRIu64 "\n", counts.dark);
   std::fprintf(out_, "red:      %" PRIu64 "\n", counts.red);
+}
+
+void Console::size_and_colour_counts(std::int32_t width, std::int32_t height,
+                                     const Palette& palette, const ColourCounts& counts) const {
+  std::fprintf(out_, "%d x %d pixels\n", width, height);
+  const auto colours = palette.colours();
+  // "light grey:", the counts lined up after the longest name.
+  std::size_t longest = 0;
+  for (const PanelColour& colour : colours) longest = std::max(longest, colour.name.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    std::string label(colours[i].name);
+    std::replace(label.begin(), label.end(), '-', ' ');
+    label += ':';
+    label.resize(longest + 2, ' ');
+    std::fprintf(out_, "%s%" PRIu64 "\n", label.c_str(), counts[i]);
+  }
 }
 
 void Console::wrote_preview(NativeStringView preview_path) const {

@@ -37,7 +37,11 @@ class Console {
   // The preview's name says another picture format than the BMP or PNG that it is written as.
   void misnamed_preview(NativeStringView preview_path) const;
   void too_large(std::int32_t width, std::int32_t height) const;
+  // The size, then the counts of the planes' classes (white, mid grey, dark and red).
   void size_and_counts(std::int32_t width, std::int32_t height, const ClassCounts& counts) const;
+  // The size, then the counts of the colours that another panel shows, by their names.
+  void size_and_colour_counts(std::int32_t width, std::int32_t height, const Palette& palette,
+                              const ColourCounts& counts) const;
   void wrote_preview(NativeStringView preview_path) const;
   // "Error# <errno>: <system's text> <doing>: "<path>""
   void errno_line(int error_number, Doing doing, NativeStringView path) const;

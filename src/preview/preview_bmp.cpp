@@ -63,7 +63,14 @@ PreviewColours::PreviewColours(const Palette& palette)
   }
 }
 
-ClassCounts count_classes(const SourcePlanes& planes) {
+namespace {
+
+// Four counts of a picture's pixels, from tables that give each group of pixels' counts packed
+// side by side (table_of_row(y) for the groups of row y) and from count_of(pixel, x, y) for the
+// pixels after the last whole group of a row.
+template <typename TableOfRow, typename CountOf>
+std::array<std::uint64_t, 4> count_pixels(const SourcePlanes& planes, TableOfRow&& table_of_row,
+                                          CountOf&& count_of) {
   const auto width = static_cast<std::size_t>(planes.width);
   const auto height = static_cast<std::size_t>(planes.height);
   const std::size_t whole = width / pixels_a_group * pixels_a_group;  // pixels in whole groups
@@ -77,10 +84,11 @@ ClassCounts count_classes(const SourcePlanes& planes) {
     packed = 0;
   };
   for (std::size_t y = 0; y < height; ++y) {
+    const auto& table = table_of_row(y);
     std::uint64_t packed = 0;
     std::size_t in_batch = 0;
     planes.for_each_group(y, whole / pixels_a_group, [&](std::size_t, std::size_t index) {
-      packed += count_table[index];
+      packed += table[index];
       if (++in_batch == groups_a_batch) {
         add_batch(packed);
         in_batch = 0;
@@ -91,10 +99,47 @@ ClassCounts count_classes(const SourcePlanes& planes) {
     for (std::size_t x = whole; x < width; ++x) {
       const PlanePixel pixel =
           planes.pixel(static_cast<std::int64_t>(x), static_cast<std::int64_t>(y));
-      ++counts[class_index(pixel.level, pixel.red)];
+      ++counts[count_of(pixel, x, y)];
     }
   }
+  return counts;
+}
+
+}  // namespace
+
+ClassCounts count_classes(const SourcePlanes& planes) {
+  const auto counts = count_pixels(
+      planes, [](std::size_t) -> const auto& { return count_table; },
+      [](PlanePixel pixel, std::size_t, std::size_t) {
+        return class_index(pixel.level, pixel.red);
+      });
   return {counts[0], counts[1], counts[2], counts[3]};
+}
+
+ColourCounts count_shown_colours(const SourcePlanes& planes, const Palette& palette) {
+  // For rows of even y and of odd y: a checker falls on the other colour there.
+  using Table = std::array<std::uint64_t, group_indexes>;
+  const auto tables = std::make_unique<std::array<Table, 2>>();
+  for (std::size_t row_parity = 0; row_parity < 2; ++row_parity) {
+    fill_group_table(
+        (*tables)[row_parity], [&](const std::array<PlanePixel, pixels_a_group>& pixels) {
+          std::uint64_t counts = 0;
+          for (std::size_t k = 0; k < pixels_a_group; ++k) {
+            // A group starts at an x that is a multiple of four.
+            const std::size_t colour = palette.shown_index(pixels[k], (k + row_parity) % 2 != 0);
+            counts += std::uint64_t{1} << (count_bits * colour);
+          }
+          return counts;
+        });
+  }
+  const auto counts = count_pixels(
+      planes, [&](std::size_t y) -> const Table& { return (*tables)[y % 2]; },
+      [&](PlanePixel pixel, std::size_t x, std::size_t y) {
+        return palette.shown_index(pixel, (x + y) % 2 != 0);
+      });
+  ColourCounts shown{};
+  std::copy(counts.begin(), counts.end(), shown.begin());
+  return shown;
 }
 
 void draw_row_bgr(const SourcePlanes& planes, const PreviewColours& colours, std::size_t y,

@@ -23,6 +23,10 @@ struct ClassCounts {
 
 ClassCounts count_classes(const SourcePlanes& planes);
 
+// How many pixels a panel shows in each of its colours, in the order of palette.colours().
+using ColourCounts = std::array<std::uint64_t, Palette::most_colours>;
+ColourCounts count_shown_colours(const SourcePlanes& planes, const Palette& palette);
+
 // Whether the picture fits a BMP file, whose sizes are 32-bit fields (4 GiB).
 bool fits_a_bmp(const SourcePlanes& planes);
 

@@ -105,6 +105,18 @@ std::string preview_count_lines(int width, int height, std::uint64_t white, std:
          "\ndark:     " + std::to_string(dark) + "\nred:      " + std::to_string(red) + "\n";
 }
 
+std::string preview_colour_count_lines(
+    int width, int height, const std::vector<std::pair<std::string, std::uint64_t>>& counts) {
+  std::size_t longest = 0;
+  for (const auto& [name, count] : counts) longest = std::max(longest, name.size());
+  std::string lines = std::to_string(width) + " x " + std::to_string(height) + " pixels\n";
+  for (const auto& [name, count] : counts) {
+    lines +=
+        name + ":" + std::string(longest + 1 - name.size(), ' ') + std::to_string(count) + "\n";
+  }
+  return lines;
+}
+
 std::string preview_wrote_line(const Shown& preview) {
   return "Wrote \"" + preview.text + "\" as the preview bitmap.\n";
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace test {
 
@@ -48,6 +49,10 @@ std::string preview_too_large_line(int width, int height);
 // The size line and the four count lines.
 std::string preview_count_lines(int width, int height, std::uint64_t white, std::uint64_t mid_grey,
                                 std::uint64_t dark, std::uint64_t red);
+// The size line and a line for each colour that another panel shows: "light grey: 49458",
+// the counts lined up after the longest name.
+std::string preview_colour_count_lines(
+    int width, int height, const std::vector<std::pair<std::string, std::uint64_t>>& counts);
 std::string preview_wrote_line(const Shown& preview);
 // The preview's line for a failed file operation on its output: doing is "opening" or
 // "writing".

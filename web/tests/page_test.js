@@ -119,7 +119,7 @@ const cases = [
 ];
 
 // The files that the programs write for a case, in a folder of their own, named as the page
-// names them.
+// names them, and what the preview printed.
 function nativeFiles(c, folder) {
   fs.mkdirSync(path.join(folder, 'picture'), { recursive: true });
   fs.copyFileSync(path.join(pictures, c.picture), path.join(folder, 'picture', c.picture));
@@ -134,11 +134,9 @@ function nativeFiles(c, folder) {
     c.layout.kind, stem + '.c', out]);
   const files = [stem + '.bmp', stem + '.c', base + '.h', base + '-preview.png'];
   if (c.layout.unit) files.push(base + '.c');
-  if (c.layout.kind === 'planes') {
-    run('bmp2epd-preview', [...(c.preview || []), stem + '.c', base + '-preview.png']);
-  } else {
-    run('bmp2epd-preview', [...(c.preview || []), out, base + '-preview.png']);
-  }
+  const drawnFile = c.layout.kind === 'planes' ? stem + '.c' : out;
+  const previewConsole =
+    run('bmp2epd-preview', [...(c.preview || []), drawnFile, base + '-preview.png']).toString();
   const made = {};
   for (const name of files) made[name] = fs.readFileSync(path.join(folder, name));
   if (c.layout.options.includes('--compress')) {
@@ -146,7 +144,16 @@ function nativeFiles(c, folder) {
       made[name] = fs.readFileSync(path.join(source_dir, 'firmware', name));
     }
   }
-  return made;
+  return { made, previewConsole };
+}
+
+// The counts that a preview printed, each line after its size's ("white:      3287"), as a
+// table shows them.
+function countRows(previewConsole) {
+  const lines = previewConsole.split(/\r?\n/);
+  const first = lines.findIndex((line) => / pixels$/.test(line)) + 1;
+  return lines.slice(first).map((line) => /^(.+): +(\d+)$/.exec(line)).filter(Boolean)
+    .map((m) => [m[1], Number(m[2]).toLocaleString('en')]);
 }
 
 // Sets the page's controls as a person would, one change at a time.
@@ -248,7 +255,8 @@ async function download(page, folder) {
       continue;
     }
     const got = await download(page, path.join(work, 'downloads', String(i + 1)));
-    const expected = nativeFiles(c, path.join(work, 'native', String(i + 1)));
+    const { made: expected, previewConsole } =
+      nativeFiles(c, path.join(work, 'native', String(i + 1)));
     const names = Object.keys(got).sort();
     if (JSON.stringify(names) !== JSON.stringify(Object.keys(expected).sort())) {
       fail(what + ': the page gives ' + names.join(' ') + ', the programs ' +
@@ -260,6 +268,12 @@ async function download(page, folder) {
         fail(what + ': ' + name + ' is not the programs\' file (' +
           (got[name] ? got[name].length : 'none') + ' bytes, not ' + expected[name].length + ')');
       }
+    }
+    const shown = await page.$$eval('#counts tbody tr',
+      (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    if (JSON.stringify(shown) !== JSON.stringify(countRows(previewConsole))) {
+      fail(what + ': the page counts ' + JSON.stringify(shown) + ', the preview ' +
+        JSON.stringify(countRows(previewConsole)));
     }
     console.log(what + ': ' + names.length + ' files, each the programs\' own');
     // What a person sees of each case, kept for a look.
