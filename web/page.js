@@ -1,7 +1,7 @@
 // The page: reads its controls, hands the picture and the settings to the worker, and shows what
-// comes back: the preview, the class counts, the flash of each array, the files to download, and
-// any step's one-line error beside the control that it concerns. The last good result stays
-// while a picture or a setting is refused.
+// comes back: the preview, the counts of each class or colour, the flash of each array, the
+// files to download, and any step's one-line error beside the control that it concerns. The
+// last good result stays while a picture or a setting is refused.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
