@@ -232,10 +232,8 @@ CommandLine layout_command_of(const LayoutSettings& settings) {
   }
   command.options.ink = *ink_value;
   command.options.mid = mids.at(settings.mid.value_or("checker"));
-  // A four-grey panel shows the planes' red as its dark grey, which no other class gives it.
-  const RedAs default_red =
-      command.options.kind == LayoutKind::grey4 ? RedAs::dark_grey : RedAs::black;
-  command.options.red = settings.red.empty() ? default_red : reds.at(settings.red);
+  command.options.red =
+      settings.red.empty() ? default_rules(command.options.kind).red : reds.at(settings.red);
   command.options.rotate = *rotate_value;
   command.options.pad = *pad_value;
   command.planes = utf8_to_native(settings.planes);

@@ -52,6 +52,10 @@ bool has_ink_bit(LayoutKind kind) {
   return false;
 }
 
+PixelRules default_rules(LayoutKind kind) {
+  return {1, MidGrey::checker, kind == LayoutKind::grey4 ? RedAs::dark_grey : RedAs::black};
+}
+
 unsigned paper_value(ArrayHolds holds, int ink) {
   if (holds == ArrayHolds::four_greys) return four_grey_white;
   if (is_ink(holds)) return 1U - static_cast<unsigned>(ink);
@@ -104,6 +108,16 @@ PlanePixel shown_pixel(std::span<const LayoutArrayShape> arrays, std::span<const
   // A 1-bit layout's panel shows its red ink over its black.
   if (black && !pixel.red) pixel.level = darkest_level;
   return pixel;
+}
+
+PlanePixel shown_by_default(LayoutKind kind, PlanePixel pixel, bool checker_ink) {
+  const auto arrays = layout_arrays(kind);
+  const PixelRules rules = default_rules(kind);
+  std::array<unsigned, 2> values{};
+  for (std::size_t a = 0; a < arrays.size(); ++a) {
+    values[a] = array_value(arrays[a].holds, pixel, rules, checker_ink);
+  }
+  return shown_pixel(arrays, std::span(values).first(arrays.size()), rules.ink);
 }
 
 }  // namespace bmp2epd

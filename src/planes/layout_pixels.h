@@ -59,6 +59,10 @@ struct PixelRules {
   RedAs red = RedAs::black;
 };
 
+// The rules that bmp2epd-layout takes where it is given none: ink 1, mid grey as a checker, and
+// red as black, but as dark grey on four greys, where no other class gives that grey.
+PixelRules default_rules(LayoutKind kind);
+
 // The value of paper in an array: of the padding, and of rows below the picture.
 unsigned paper_value(ArrayHolds holds, int ink);
 
@@ -71,5 +75,9 @@ unsigned array_value(ArrayHolds holds, PlanePixel pixel, const PixelRules& rules
 // as white, mid grey, dark grey and black.
 PlanePixel shown_pixel(std::span<const LayoutArrayShape> arrays, std::span<const unsigned> values,
                        int ink);
+
+// What the panel shows of a pixel of the planes that bmp2epd-layout puts on it by the default
+// rules, as shown_pixel gives it.
+PlanePixel shown_by_default(LayoutKind kind, PlanePixel pixel, bool checker_ink);
 
 }  // namespace bmp2epd

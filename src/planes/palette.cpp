@@ -1,7 +1,10 @@
 #include "planes/palette.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+
+#include "planes/layout_pixels.h"
 
 namespace bmp2epd {
 
@@ -116,22 +119,17 @@ std::size_t Palette::index_named(std::string_view name) const {
 }
 
 std::size_t Palette::shown_index(PlanePixel pixel, bool odd) const {
-  switch (kind_) {
-    case LayoutKind::planes:
-      if (pixel.red) return index_named("red");
-      return index_named(pixel.level == 0 ? "white" : pixel.level == 1 ? "mid-grey" : "black");
-    case LayoutKind::grey4:
-      if (pixel.red) return index_named("dark-grey");
-      return index_named(pixel.level == 0   ? "white"
-                         : pixel.level == 1 ? "light-grey"
-                         : pixel.level == 2 ? "dark-grey"
-                                            : "black");
-    case LayoutKind::bwr:
-    case LayoutKind::bw:
-      if (pixel.red) return index_named(kind_ == LayoutKind::bwr ? "red" : "black");
-      return index_named(pixel.level == 0 || (pixel.level == 1 && !odd) ? "white" : "black");
-  }
-  return 0;
+  const PlanePixel shown = shown_by_default(kind_, pixel, odd);
+  if (shown.red) return index_named("red");
+  // The colour of each grey level that a panel shows; a 1-bit panel shows only 0 and 3.
+  using Names = std::array<std::string_view, 4>;
+  constexpr Names planes_names{"white", "mid-grey", "black", "black"};
+  constexpr Names four_grey_names{"white", "light-grey", "dark-grey", "black"};
+  constexpr Names one_bit_names{"white", "black", "black", "black"};
+  const Names& names = kind_ == LayoutKind::planes  ? planes_names
+                       : kind_ == LayoutKind::grey4 ? four_grey_names
+                                                    : one_bit_names;
+  return index_named(names[shown.level]);
 }
 
 Rgb Palette::shown(PlanePixel pixel, bool odd) const {
