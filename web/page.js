@@ -265,14 +265,22 @@ worker.onmessage = (event) => {
 
 let pending = null;
 let timer = 0;
+let asked = '';  // the picture and the settings of the last request
 
-// Draws again a moment after the last change.
+// Draws again a moment after the last change. A change that asks for what was asked last is
+// not drawn again: a text box that loses its focus says "change" after its "input" did, and
+// drawing again would replace the downloads while they are being clicked.
 function redraw() {
   if (!picture) return;
   clearTimeout(timer);
   timer = setTimeout(() => {
-    pending = settings();
+    const wanted = settings();
+    const ask = JSON.stringify([picture.serial, wanted]);
+    if (ask === asked) return;
+    asked = ask;
+    pending = wanted;
     latest += 1;
+    $('status').dataset.asked = String(latest);
     $('status').textContent = 'Drawing…';
     worker.postMessage({ id: latest, picture, settings: pending });
   }, 120);

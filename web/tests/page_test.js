@@ -254,7 +254,13 @@ async function download(page, folder) {
       await page.close();
       continue;
     }
+    const drawnAs = await answered(page);
     const got = await download(page, path.join(work, 'downloads', String(i + 1)));
+    // Clicking takes the focus from the box typed in last, which says "change": the page must
+    // not draw again for it, or the links go while they are clicked.
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    const asked = await page.$eval('#status', (e) => Number(e.dataset.asked || 0));
+    if (asked !== drawnAs) fail(what + ': the page drew again when its files were clicked');
     const { made: expected, previewConsole } =
       nativeFiles(c, path.join(work, 'native', String(i + 1)));
     const names = Object.keys(got).sort();
