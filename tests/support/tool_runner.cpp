@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -69,9 +70,21 @@ ToolRun run_program(const std::string& program_name,
   startup.hStdOutput = write_end;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &process)) {
-    throw std::runtime_error("CreateProcessW failed");
+  // Wine now and then fails to start a process while many tests start theirs at once. A program
+  // that is not there fails at once; any other failure is tried again a few times.
+  constexpr int tries = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::wstring line = command_line;  // CreateProcessW may write into it
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == tries || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error) +
+                               " on " + program_name);
+    }
+    Sleep(200 * attempt);
   }
   const Handle child(process.hProcess);
   CloseHandle(process.hThread);
