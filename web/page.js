@@ -164,7 +164,7 @@ function flash(layoutConsole) {
 const descriptions = [
   [/\.bmp$/, 'the prepared picture (BMP)'],
   [/-preview\.png$/, 'what the panel shows (PNG)'],
-  [/^bmp2epd_unpack\.[ch]$/, 'the decoder of compressed rows'],
+  [/^bmp2epd_unpack\w*\.[ch]$/, 'the decoder of compressed rows'],
 ];
 
 function describe(name, settingsUsed) {

@@ -275,6 +275,14 @@ async function download(page, folder) {
           (got[name] ? got[name].length : 'none') + ' bytes, not ' + expected[name].length + ')');
       }
     }
+    // Each of the decoder's files is said to be the decoder, not the unit's header.
+    const titles = await page.$$eval('#downloads a',
+      (links) => links.map((a) => [a.download, a.title]));
+    for (const [name, title] of titles) {
+      if (name.startsWith('bmp2epd_unpack') && title !== 'the decoder of compressed rows') {
+        fail(what + ': ' + name + ' is said to be ' + title);
+      }
+    }
     const shown = await page.$$eval('#counts tbody tr',
       (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
     if (JSON.stringify(shown) !== JSON.stringify(countRows(previewConsole))) {
