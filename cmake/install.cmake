@@ -57,8 +57,7 @@ if(BMP2EPD_GZIP AND NOT WIN32)
 endif()
 
 install(FILES ${BMP2EPD_DATA_FILES} DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}")
-install(FILES firmware/bmp2epd_unpack.c firmware/bmp2epd_unpack.h firmware/bmp2epd_unpack_avr.h
-              firmware/bmp2epd.mk
+install(FILES ${BMP2EPD_DECODER_FILES} firmware/bmp2epd.mk
         DESTINATION "${BMP2EPD_DATA_INSTALL_DIR}/firmware")
 # Toolchain files for firmware built with CMake: an AVR's and an ARM Cortex-M's.
 install(FILES cmake/toolchains/avr-gcc.cmake cmake/toolchains/arm-none-eabi-gcc.cmake

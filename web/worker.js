@@ -105,8 +105,9 @@ function run(module, request) {
   }
   for (const name of done.layoutFiles) answer.files[name] = read(module, name);
   if (done.compressed) {
-    for (const name of ['bmp2epd_unpack.c', 'bmp2epd_unpack.h', 'bmp2epd_unpack_avr.h']) {
-      answer.files[name] = read(module, '/firmware/' + name);
+    // The decoder's files, as the build put them in the module.
+    for (const name of module.FS.readdir('/firmware')) {
+      if (name !== '.' && name !== '..') answer.files[name] = read(module, '/firmware/' + name);
     }
   }
   answer.ok = true;
