@@ -690,11 +690,16 @@ TEST_F(Layout, TheUnitOfALayoutDrawsAsItsLayoutFile) {
       {asymmetric_picture(604, 218), {"planes", {}}},
       {asymmetric_picture(2200, 120), {"bw", {}}},
   };
+  // Raw, compressed, and compressed with the link prefix that the CMake package gives a unit's
+  // compressed arrays.
+  const std::vector<std::string> unit_variants[] = {
+      {}, {"--compress"}, {"--compress", "--link-prefix", "bmp2epd_0123abcd_"}};
   for (const auto& c : cases) {
-    for (const bool compress : {false, true}) {
+    for (const auto& unit_flags : unit_variants) {
+      const bool compress = !unit_flags.empty();
       SCOPED_TRACE(std::to_string(c.picture.width) + " x " + std::to_string(c.picture.height) +
-                   " " + c.options.layout + " " + testing::PrintToString(c.options.flags) +
-                   (compress ? " compressed" : ""));
+                   " " + c.options.layout + " " + testing::PrintToString(c.options.flags) + " " +
+                   testing::PrintToString(unit_flags));
       write_file(picture_bmp, make_bmp(c.picture));
       ASSERT_EQ(run_tool({picture_bmp, planes}).status, 0);
       std::vector<fs::path> args(c.options.flags.begin(), c.options.flags.end());
@@ -703,7 +708,7 @@ TEST_F(Layout, TheUnitOfALayoutDrawsAsItsLayoutFile) {
       const fs::path layout_preview = dir / "layout.bmp";
       ASSERT_EQ(run_preview({out, layout_preview}).status, 0);
       args.resize(c.options.flags.size());
-      if (compress) args.emplace_back("--compress");
+      args.insert(args.end(), unit_flags.begin(), unit_flags.end());
       args.insert(args.end(),
                   {"--name", "picture", "--header", header, c.options.layout, planes, unit});
       ASSERT_EQ(run_program(layout_program_name(), args).status, 0);

@@ -510,7 +510,25 @@ struct Found {
   bool compressed = false;
 };
 
-Found array_for(const std::map<std::string, ReadArray>& arrays, const std::string& name, bool avr) {
+// The link prefix that a unit's compressed arrays carry before the picture's name, which
+// bmp2epd-layout --link-prefix gives them (the CMake package does, to keep each firmware
+// target's pictures apart); empty where they carry none. Arrays kept as they are carry none.
+std::string link_prefix_of(const std::map<std::string, ReadArray>& arrays, const std::string& name,
+                           LayoutKind kind) {
+  for (const auto& entry : arrays) {
+    const std::string_view symbol = std::string_view(entry.first).substr(0, entry.first.find('@'));
+    for (const LayoutArrayShape& shape : layout_arrays(kind)) {
+      const std::string own = name + "_" + std::string(shape.suffix) + "_packed";
+      if (symbol.size() > own.size() && symbol.ends_with(own)) {
+        return std::string(symbol.substr(0, symbol.size() - own.size()));
+      }
+    }
+  }
+  return "";
+}
+
+Found array_for(const std::map<std::string, ReadArray>& arrays, const std::string& name,
+                const std::string& link_prefix, bool avr) {
   const auto at = [&](const std::string& key) -> const ReadArray* {
     const auto found = arrays.find(key);
     if (found == arrays.end()) return nullptr;
@@ -518,11 +536,12 @@ Found array_for(const std::map<std::string, ReadArray>& arrays, const std::strin
     return (avr ? t.avr : t.others) ? &found->second : nullptr;
   };
   const std::string suffix = avr ? "@avr" : "";
+  const std::string packed_name = link_prefix + name + "_packed";
   Found found;
-  if (const ReadArray* packed = at(name + "_packed" + suffix); packed != nullptr) {
+  if (const ReadArray* packed = at(packed_name + suffix); packed != nullptr) {
     found.whole = packed;
     found.compressed = true;
-  } else if (const ReadArray* packed_anywhere = at(name + "_packed"); packed_anywhere != nullptr) {
+  } else if (const ReadArray* packed_anywhere = at(packed_name); packed_anywhere != nullptr) {
     found.whole = packed_anywhere;
     found.compressed = true;
   } else if (const ReadArray* whole = at(name + suffix); whole != nullptr) {
@@ -607,6 +626,8 @@ Result<LayoutSource, SourceFault> read_layout_source(TextInput& input) {
   if (!planes_fit_c_arrays(layout.width, layout.height)) {
     return fault(1, {"a picture of this size has no planes of C arrays"});
   }
+  const std::string link_prefix =
+      one_file ? "" : link_prefix_of(grammar.arrays, layout.name, layout.kind);
   for (const LayoutArrayShape& shape : layout_arrays(layout.kind)) {
     const std::string array = layout.name + "_" + std::string(shape.suffix);
     const std::int64_t natural = (layout.width * shape.bits_a_pixel + 7) / 8;
@@ -622,12 +643,12 @@ Result<LayoutSource, SourceFault> read_layout_source(TextInput& input) {
       return fault(1, {prefix, shape.row_bytes_macro, " is too small for ",
                        std::to_string(layout.width), " pixels"});
     }
-    const Found others = array_for(grammar.arrays, array, false);
+    const Found others = array_for(grammar.arrays, array, link_prefix, false);
     auto rows = rows_for(others, array, row_bytes, layout.height, false);
     if (!rows) return rows.error();
     if (!one_file) {
       // The AVR reads the same rows, from data of its own.
-      const Found avr = array_for(grammar.arrays, array, true);
+      const Found avr = array_for(grammar.arrays, array, link_prefix, true);
       auto avr_rows = rows_for(avr, array, row_bytes, layout.height, true);
       if (!avr_rows) return avr_rows.error();
       if (*avr_rows != *rows) {
